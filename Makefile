@@ -1,0 +1,38 @@
+# The front door: `make run` runs the main job, `make test` runs the tests.
+# Each target first installs missing Debian packages (scripts/setup-deps).
+JOBS ?= 2
+CMAKE_FLAGS ?=
+
+.PHONY: all deps build run test asan bench clean
+
+all: build
+
+deps:
+	@scripts/setup-deps
+
+build/default/build.ninja: | deps
+	cmake -S . -B build/default -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+build: deps build/default/build.ninja
+	cmake --build build/default -j $(JOBS)
+
+run: build
+	@scripts/run-demo build/default
+
+test: build
+	cd build/default && ctest --output-on-failure -j $(JOBS)
+
+# The GUI-free tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+asan: deps
+	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVIREON_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build build/asan -j $(JOBS)
+	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS) -LE nosan
+
+bench: deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIREON_BUILD_BENCH=ON -DVIREON_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build build/release -j $(JOBS)
+	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true || exit 1; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,52 @@
+// vireon-cli: the command line over the GUI-free core.
+#include <cstdio>
+#include <vector>
+
+#include "CliRegistry.h"
+#include "vireon/common/DataDirectory.h"
+
+namespace vireon::cli {
+
+namespace {
+std::vector<CommandSetup>& Setups() {
+    static std::vector<CommandSetup> setups;
+    return setups;
+}
+}  // namespace
+
+GlobalOptions& Globals() {
+    static GlobalOptions globals;
+    return globals;
+}
+
+std::filesystem::path DatabasePath() {
+    if (!Globals().dbPath.empty()) return Globals().dbPath;
+    const auto dir = EnsureDataDirectory();
+    if (dir.empty()) FailWith("cannot create the data directory " + DataDirectoryPath().string());
+    return dir / "database.db";
+}
+
+CommandRegistrar::CommandRegistrar(CommandSetup setup) { Setups().push_back(std::move(setup)); }
+
+void Fail(int exitCode) { throw CLI::RuntimeError(exitCode); }
+
+void FailWith(const std::string& message) {
+    std::fprintf(stderr, "vireon-cli: %s\n", message.c_str());
+    Fail(1);
+}
+
+}  // namespace vireon::cli
+
+int main(int argc, char** argv) {
+    CLI::App app{"Vireon command line: analyse ECG recordings, manage the record database, download from the recorder"};
+    app.require_subcommand(1);
+    app.fallthrough();
+    app.add_option("--db", vireon::cli::Globals().dbPath, "Database file (default: database.db in the data directory)");
+    for (auto& setup : vireon::cli::Setups()) setup(app);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+    return 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Settings of the system (the recorder's access codes, the serial-device pattern,
+// the sysfs root, later the upload servers): settings.json in the data directory.
+// A missing file or key means the default.
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace vireon {
+
+class SystemSettings {
+public:
+    // Reads settings.json from the data directory.
+    static SystemSettings Load();
+    // Reads the given file; a missing or unreadable file gives empty settings.
+    static SystemSettings LoadFile(const std::filesystem::path& file);
+
+    // A value by dotted key ("recorder.accessCodeA"); the default when missing or not text.
+    std::string GetString(const std::string& dottedKey, const std::string& fallback) const;
+    int GetInt(const std::string& dottedKey, int fallback) const;
+
+    // Sets a value (used by tests and tools); Save writes the file with mode 0600.
+    void SetString(const std::string& dottedKey, const std::string& value);
+    bool Save(const std::filesystem::path& file) const;
+
+    const nlohmann::json& Json() const { return json_; }
+
+private:
+    const nlohmann::json* Find(const std::string& dottedKey) const;
+    nlohmann::json json_ = nlohmann::json::object();
+};
+
+}  // namespace vireon

@@ -1,0 +1,15 @@
+#pragma once
+// Small text helpers shared by the record pipeline, the lists and the exports.
+#include <string>
+#include <string_view>
+
+namespace vireon {
+
+// A float as "%2.2f" text.
+std::string FloatText(float value);
+// An integer as "%d" text.
+std::string IntText(int value);
+// The text without its leading blanks (spaces and tabs).
+std::string TrimLeft(std::string_view text);
+
+}  // namespace vireon
