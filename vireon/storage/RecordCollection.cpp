@@ -1,0 +1,47 @@
+#include "vireon/storage/RecordCollection.h"
+
+#include "vireon/storage/DatabaseTransaction.h"
+#include "vireon/storage/RecordDatabase.h"
+
+namespace vireon {
+
+std::string CollectedFileName(const UserRecord& owner, const RecordSummary& record) {
+    return owner.name + "__" + record.filename;
+}
+
+bool CollectRecords(const std::filesystem::path& database, UserRecord& newUser,
+                    std::span<const RecordSummary> collection, Reporter& reporter, CollectionResult& result,
+                    const TransferProgress& progress) {
+    result = {};
+    CRecordDatabase db(reporter);
+    if (!db.OpenDefault(database)) return false;
+    if (!db.InsertUser(newUser)) return false;
+    if (progress) progress(0, "Collecting data..");
+
+    DatabaseTransaction transaction(db, kCaptionInsert);
+    if (!transaction.Begun()) return false;
+    const size_t n = collection.size();
+    for (size_t k = 0; k < n; ++k) {
+        RecordSummary copy;
+        copy.serialno = collection[k].serialno;
+        RecordBlobSet blobs;
+        bool found = false;
+        if (!db.LoadRecordRaw(copy, blobs, &found)) return false;
+        if (progress) progress(static_cast<int>(100 * (k + 1) / n), "Collecting data..");
+        if (!found) {
+            ++result.missing;
+            continue;
+        }
+        copy.patientno = newUser.serialno;
+        copy.filename = collection[k].filename;
+        if (!db.InsertRecordRaw(copy, blobs)) return false;
+        ++result.stored;
+    }
+    if (!transaction.Commit()) {
+        result.stored = 0;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vireon

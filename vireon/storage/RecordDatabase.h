@@ -1,0 +1,110 @@
+#pragma once
+// CRecordDatabase: the only code that talks to SQLite. One short-lived instance per
+// user action: open, a few operations, close. Operations return a success flag;
+// a failed statement is reported through the Reporter with its caption and
+// SQLite's own message, and kept as the last failure.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vireon/common/Reporter.h"
+#include "vireon/hrv/AnalysisConfig.h"
+#include "vireon/record/RecordEntry.h"
+#include "vireon/storage/SqliteHandles.h"
+#include "vireon/storage/StorageTypes.h"
+
+namespace vireon {
+
+// Captions of the failure reports.
+inline constexpr const char* kCaptionSqliteError = "SQLite Error";
+inline constexpr const char* kCaptionInsert = "SQLite Error - Insert";
+inline constexpr const char* kCaptionUpdate = "SQLite Error - update";
+inline constexpr const char* kCaptionDelete = "SQLite Error - DELETE";
+inline constexpr const char* kCaptionGetSerial = "SQLite Error - get serial";
+
+// database.db in the data directory (created when missing); empty when the data
+// directory cannot be created.
+std::filesystem::path DefaultDatabasePath();
+
+class CRecordDatabase {
+public:
+    explicit CRecordDatabase(Reporter& reporter);
+    ~CRecordDatabase();
+    CRecordDatabase(const CRecordDatabase&) = delete;
+    CRecordDatabase& operator=(const CRecordDatabase&) = delete;
+
+    // Opens database.db of the data directory and creates the schema when missing.
+    bool OpenDefault();
+    // The same for another file standing in for the default database (--db).
+    bool OpenDefault(const std::filesystem::path& file);
+    // Opens a file without touching its schema (import sources, export copies).
+    bool Open(const std::filesystem::path& file);
+    void Close();
+    bool IsOpen() const { return static_cast<bool>(db_); }
+    // VACUUM, so deleted rows leave no trace in the file.
+    bool Compact();
+    const std::string& LastFailure() const { return lastFailure_; }
+
+    // Folder of the working files LoadRecord writes; default: the data directory.
+    void SetWorkDirectory(const std::filesystem::path& dir) { workDirectory_ = dir; }
+    std::filesystem::path WorkDirectory() const;
+
+    // Users.
+    bool InsertUser(UserRecord& user);  // sets user.serialno
+    bool UpdateUser(const UserRecord& user);
+    bool DeleteUser(const UserRecord& user);  // with the user's records
+    bool LoadUsers(std::vector<UserRecord>& users);  // descending ID order
+    bool LoadUser(UserRecord& user, bool* found = nullptr);
+    bool UserIdExists(const std::string& id);
+    // The first user with this ID, in the order of LoadUsers.
+    bool FindUserById(const std::string& id, UserRecord& user, bool& found);
+
+    // Records.
+    // Stores the entry, reading its four derived files; sets entry.serialno. The
+    // files are deleted once the row is committed: at once outside a transaction,
+    // at the commit of InsertRecords inside one. A failure leaves them in place.
+    bool InsertRecord(RecordEntry& entry);
+    // One transaction; a failure rolls back the whole batch and deletes no file.
+    bool InsertRecords(std::span<RecordEntry> entries);
+    bool InsertRecordRaw(const RecordSummary& summary, const RecordBlobSet& blobs);
+    // Fills the entry from the row of entry.serialno and writes the working files
+    // "%d.ecg", "%d.rri", "%d.trd", "%d.psd". No row: nothing changes, success.
+    bool LoadRecord(RecordEntry& entry, bool* found = nullptr);
+    // As LoadRecord, without writing files.
+    bool LoadRecordFields(RecordEntry& entry, bool* found = nullptr);
+    bool LoadRecordSummaries(int32_t patientno, std::vector<RecordSummary>& list);  // newest first
+    bool LoadRecordEntries(int32_t patientno, std::vector<RecordEntry>& list);      // query order
+    bool LoadRecordRaw(RecordSummary& summary, RecordBlobSet& blobs, bool* found = nullptr);
+    bool LoadHrvList(int32_t patientno, std::vector<HrvListRow>& list);
+    bool UpdateRecordAnalysis(const RecordEntry& entry);
+    bool DeleteRecords(std::span<const RecordSummary> records);
+
+    // Serial numbers and settings.
+    int32_t LastSerial(std::string_view table);
+    bool LoadConfig(AnalysisConfig& config);
+    bool SaveConfig(const AnalysisConfig& config);
+
+private:
+    friend class DatabaseTransaction;
+    bool OpenFile(const std::filesystem::path& file, bool createSchema);
+    bool Fail(const char* caption);                           // SQLite's current message
+    bool Fail(const char* caption, const std::string& text);  // a given message
+    bool Run(const char* caption, const char* text);          // one-shot statement
+    // Steps the first row of a query: true with hasRow set, or a reported failure.
+    bool StepFirst(sql::Statement& query, const char* caption, bool& hasRow);
+    bool StepNext(sql::Statement& query, const char* caption, bool& hasRow);
+    bool InsertRecordRow(RecordEntry& entry, std::vector<std::filesystem::path>& readFiles);
+    bool ReadRecordRow(RecordEntry& entry, bool writeFiles, bool* found);
+    void DeleteFiles(std::vector<std::filesystem::path>& files);
+
+    Reporter& reporter_;
+    sql::Connection db_;
+    std::string lastFailure_;
+    std::filesystem::path workDirectory_;
+    std::vector<std::filesystem::path> pendingDeletes_;  // read files waiting for the commit
+};
+
+}  // namespace vireon

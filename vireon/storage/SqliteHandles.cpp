@@ -1,0 +1,77 @@
+#include "vireon/storage/SqliteHandles.h"
+
+namespace vireon::sql {
+
+Connection OpenConnection(const std::filesystem::path& file, std::string& error) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Connection db(raw);  // owns the handle even when opening failed
+    if (rc != SQLITE_OK) {
+        error = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        return {};
+    }
+    // Another program (the GUI, a second command) may hold the file for a moment.
+    sqlite3_busy_timeout(db.get(), 5000);
+    return db;
+}
+
+int Execute(sqlite3* db, const char* text, std::string& error) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, text, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) error = message ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    return rc;
+}
+
+Statement::Statement(sqlite3* db, std::string_view text) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &raw, nullptr) == SQLITE_OK)
+        stmt_.reset(raw);
+    else
+        sqlite3_finalize(raw);
+}
+
+int Statement::BindInt(int index, int64_t value) { return sqlite3_bind_int64(get(), index, value); }
+
+int Statement::BindDouble(int index, double value) { return sqlite3_bind_double(get(), index, value); }
+
+int Statement::BindText(int index, std::string_view text) {
+    // A zero-length text still needs a non-null pointer, or SQLite binds NULL.
+    return sqlite3_bind_text64(get(), index, text.empty() ? "" : text.data(), text.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8);
+}
+
+int Statement::BindBlob(int index, std::span<const unsigned char> bytes) {
+    if (bytes.empty()) return sqlite3_bind_null(get(), index);
+    return sqlite3_bind_blob64(get(), index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+}
+
+int Statement::BindNull(int index) { return sqlite3_bind_null(get(), index); }
+
+int Statement::Step() { return sqlite3_step(get()); }
+
+int64_t Statement::Int(int column) const { return sqlite3_column_int64(get(), column); }
+
+double Statement::Double(int column) const { return sqlite3_column_double(get(), column); }
+
+std::string Statement::Text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(get(), column));
+    if (!text) return {};
+    return std::string(text, static_cast<size_t>(sqlite3_column_bytes(get(), column)));
+}
+
+bool Statement::IsNull(int column) const { return sqlite3_column_type(get(), column) == SQLITE_NULL; }
+
+std::span<const unsigned char> Statement::Blob(int column) const {
+    const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(get(), column));
+    const int bytes = sqlite3_column_bytes(get(), column);
+    if (!data || bytes <= 0) return {};
+    return {data, static_cast<size_t>(bytes)};
+}
+
+std::vector<unsigned char> Statement::BlobCopy(int column) const {
+    const auto bytes = Blob(column);
+    return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace vireon::sql

@@ -1,0 +1,68 @@
+#pragma once
+// Owning handles for an SQLite connection and a prepared statement, and the few
+// calls the database layer makes through them. Every value reaches SQLite through
+// parameter binding; no statement text is ever built from data.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sqlite3.h>
+
+namespace vireon::sql {
+
+struct ConnectionCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+
+// An open connection; closed when the handle goes away.
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+// Opens (and creates when missing) the database file. On failure `error` holds
+// SQLite's message and the result is empty.
+Connection OpenConnection(const std::filesystem::path& file, std::string& error);
+
+// Runs statement text with no parameters (begin, commit, CREATE, VACUUM). Returns
+// SQLite's result code; `error` gets its message on failure.
+int Execute(sqlite3* db, const char* text, std::string& error);
+
+// A prepared statement. Parameters are numbered from 1, columns from 0.
+class Statement {
+public:
+    Statement() = default;
+    // Prepares the text; check ok() afterwards.
+    Statement(sqlite3* db, std::string_view text);
+
+    bool ok() const { return stmt_ != nullptr; }
+    sqlite3_stmt* get() const { return stmt_.get(); }
+
+    // Text and blobs are copied by SQLite, so the arguments may go away at once.
+    // An empty blob span binds NULL.
+    int BindInt(int index, int64_t value);
+    int BindDouble(int index, double value);
+    int BindText(int index, std::string_view text);
+    int BindBlob(int index, std::span<const unsigned char> bytes);
+    int BindNull(int index);
+
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int Step();
+
+    int64_t Int(int column) const;
+    double Double(int column) const;
+    std::string Text(int column) const;  // NULL reads as ""
+    bool IsNull(int column) const;
+    // The column's bytes (empty for NULL).
+    std::span<const unsigned char> Blob(int column) const;
+    std::vector<unsigned char> BlobCopy(int column) const;
+
+private:
+    std::unique_ptr<sqlite3_stmt, StatementFinalizer> stmt_;
+};
+
+}  // namespace vireon::sql
