@@ -1,0 +1,109 @@
+#pragma once
+// CHrvEngine: the heart-rate-variability analysis of one recording. An engine is
+// created for one run of HRV(), read by its caller (the entry's hrv values, the
+// trend and the first N/2 values of each spectrum) and destroyed.
+//
+// Every measure is computed twice: on the RR series as recorded and on the series
+// after its trend has been removed. Arithmetic is single precision except the
+// smoothness-priors solve, which needs double precision to be exact.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "vireon/hrv/AnalysisConfig.h"
+#include "vireon/hrv/HrvResult.h"
+#include "vireon/hrv/SpectrumAngles.h"
+
+namespace vireon {
+
+struct RecordEntry;
+class Reporter;
+
+// Bins of the two histograms of the time-domain page and the printed report.
+inline constexpr int kRRHistogramBins = 1600;  // 1 ms each
+inline constexpr int kHRHistogramBins = 300;   // 1 bpm each
+
+// Order of the four spectra, as in the spectrum file.
+enum SpectrumIndex : int { kFftRaw = 0, kArRaw = 1, kFftDetrended = 2, kArDetrended = 3 };
+
+class CHrvEngine {
+public:
+    // The "Singular matrix" message of the smoothness-priors fit goes to `reporter`;
+    // the default engine discards it.
+    CHrvEngine();
+    explicit CHrvEngine(Reporter& reporter);
+    virtual ~CHrvEngine();
+    CHrvEngine(const CHrvEngine&) = delete;
+    CHrvEngine& operator=(const CHrvEngine&) = delete;
+
+    // The analysis run: reads the entry's config, intervals, types, firstBeat and,
+    // when redetrend is false, its stored trend; writes entry.hrv.
+    void HRV(RecordEntry& entry, bool redetrend);
+
+    // Values 0..53 to 0, 58 to 1.0, N to 0; values 54..57 untouched.
+    static void ResetResults(RecordEntry& entry);
+
+    // Time-domain and Poincare measures of one pass into Result().
+    void TimeDomain(std::span<const float> rr, std::span<const float> types, bool detrended);
+
+    // Histograms of whole-millisecond intervals: rr in 1 ms bins, heart rate in 1 bpm bins.
+    static void RRHistograms(std::span<const int32_t> intervalsMs, std::span<const int32_t> types,
+                             std::span<int32_t, kRRHistogramBins> rrHistogram,
+                             std::span<int32_t, kHRHistogramBins> hrHistogram);
+
+    // Detrending: fill Trend() and subtract it from z.
+    void PolynomialDetrend(std::span<float> z, int order);
+    void SmoothnessPriorsDetrend(std::span<float> z, float lambda);
+
+    // Natural-spline resampling at one point per second, leaving out the
+    // neighbourhood of every non-normal interval; returns N (y is resized to it).
+    static int ResampleRR(std::span<const float> t, std::span<const float> rr, std::span<const float> types,
+                          std::vector<float>& y);
+
+    // Resampling and spectral analysis of one pass.
+    void Frequency(std::span<const float> t, std::span<const float> rr, std::span<const float> types,
+                   bool detrended);
+    void SpectrumAnalysis(std::span<float> y, bool detrended);
+
+    // Direct transform power of x (P.size() values): the angle (k*j)*6.28314/N in
+    // single precision, N = P.size(); x may be shorter than N (zero padded).
+    void PowerSpectrum(std::span<const float> x, std::span<float> P);
+
+    // Burg prediction-error filter of order p = a.size() - 1; a[0] = 1.
+    static void BurgAR(std::span<const float> y, std::span<float> a);
+
+    // Largest value of the four spectra over bins 1..N/2-1; 0 when N/2 < 2.
+    float SpectrumMaximum() const;
+
+    const HrvResult& Result() const { return result_; }
+    const AnalysisConfig& Config() const { return config_; }
+    const std::vector<int32_t>& Trend() const { return trend_; }
+    const std::vector<float>& Spectrum(SpectrumIndex which) const { return spectra_[which]; }
+
+    // Bytes held by the engine's arrays and work tables (for the memory budget).
+    size_t MemoryBytes() const;
+
+private:
+    // Least-squares polynomial fit by orthogonal polynomials, up to order 4.
+    struct PolynomialWorkspace {
+        int order = 0;
+        int count = 0;
+        float norm[5] = {};        // squared norms of P0..P4
+        float alpha[5] = {};       // recurrence coefficients
+        float beta[5] = {};
+        float projection[5] = {};  // a_k
+        float power[5] = {};       // c_j of the fitted polynomial
+        float basis[5][5] = {};    // basis[k][j]: coefficient of x^j in P_k
+    };
+
+    Reporter* reporter_;
+    PolynomialWorkspace poly_;
+    HrvResult result_{};
+    AnalysisConfig config_{};
+    std::vector<int32_t> trend_;
+    std::array<std::vector<float>, 4> spectra_;
+    SpectrumAngles angles_;
+};
+
+}  // namespace vireon

@@ -1,0 +1,195 @@
+// Spectral analysis of the resampled RR series: direct-transform and Burg
+// autoregressive power spectra, and their band powers.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "vireon/hrv/HrvEngine.h"
+
+namespace vireon {
+
+void CHrvEngine::Frequency(std::span<const float> t, std::span<const float> rr, std::span<const float> types,
+                           bool detrended) {
+    std::vector<float> y;
+    const int n = ResampleRR(t, rr, types, y);
+    // 50 points or fewer give no spectra, and N is reported as 0.
+    if (n > 50) {
+        result_.N = n;
+        SpectrumAnalysis(y, detrended);
+    } else {
+        result_.N = 0;
+    }
+}
+
+void CHrvEngine::SpectrumAnalysis(std::span<float> y, bool detrended) {
+    using namespace hrv_index;
+    const int n = static_cast<int>(y.size());
+    if (n <= 0) return;
+    const float fn = static_cast<float>(n);
+
+    // 1. Remove the mean.
+    float sum = 0.0f;
+    for (float v : y) sum += v;
+    const float mean = sum / fn;
+    for (float& v : y) v -= mean;
+
+    // 2. Burg prediction-error filter; the order is bounded by the work tables
+    // (101 values) and by the series.
+    int p = config_.AROrder;
+    p = std::clamp(p, 0, std::min(100, n - 1));
+    std::vector<float> a(static_cast<size_t>(p) + 1);
+    BurgAR(y, a);
+
+    // 3. Autocorrelations (not divided by N) and the error power.
+    float sigma = 0.0f;
+    for (int k = 0; k <= p; ++k) {
+        float r = 0.0f;
+        for (int i = 0; i + k < n; ++i) r += y[i] * y[i + k];
+        sigma += a[k] * r;
+    }
+
+    // 4., 5. The two spectra.
+    std::vector<float>& P = spectra_[detrended ? kFftDetrended : kFftRaw];
+    std::vector<float>& Q = spectra_[detrended ? kArDetrended : kArRaw];
+    P.assign(static_cast<size_t>(n), 0.0f);
+    Q.assign(static_cast<size_t>(n), 0.0f);
+    PowerSpectrum(y, P);
+    for (float& v : P) v /= fn;
+    PowerSpectrum(a, Q);
+    for (float& v : Q) v = v > 0.0f ? sigma / v / fn : 0.0f;  // a zero of A has no finite power
+
+    // 6.-8. Band sums; membership is decided on single-precision frequencies.
+    const float df = 1.0f / fn;
+    float bands[2][4] = {};  // [fft, ar][total, VLF, LF, HF]
+    const float* spectra[2] = {P.data(), Q.data()};
+    for (int k = 0; k < n / 2; ++k) {
+        const float f = static_cast<float>(k) * df;
+        const bool inTotal = f <= 0.4f;
+        const bool inVlf = config_.VLF1 <= f && f < config_.VLF2;
+        const bool inLf = config_.LF1 <= f && f < config_.LF2;
+        const bool inHf = config_.HF1 <= f && f < config_.HF2;
+        for (int s = 0; s < 2; ++s) {
+            const float v = spectra[s][k];
+            if (inTotal) bands[s][0] += v;
+            if (inVlf) bands[s][1] += v;
+            if (inLf) bands[s][2] += v;
+            if (inHf) bands[s][3] += v;
+        }
+    }
+    // 9., 10. Powers, normalised units and the ratio, into their blocks.
+    const int blocks[2] = {detrended ? FftDetrended : FftRaw, detrended ? ArDetrended : ArRaw};
+    for (int s = 0; s < 2; ++s) {
+        float* v = result_.value + blocks[s];
+        const float total = bands[s][0] * df;
+        const float vlf = bands[s][1] * df;
+        const float lf = bands[s][2] * df;
+        const float hf = bands[s][3] * df;
+        v[BandTotal] = total;
+        v[BandVLF] = vlf;
+        v[BandLF] = lf;
+        v[BandHF] = hf;
+        const float rest = total - vlf;
+        if (rest > 0.0f && hf > 0.0f) {
+            v[BandLFnu] = lf * 100.0f / rest;
+            v[BandHFnu] = hf * 100.0f / rest;
+            v[BandLFHF] = lf / hf;
+        } else {
+            v[BandLFnu] = 0.0f;
+            v[BandHFnu] = 0.0f;
+            v[BandLFHF] = 0.0f;
+        }
+    }
+}
+
+void CHrvEngine::PowerSpectrum(std::span<const float> x, std::span<float> P) {
+    const int n = static_cast<int>(P.size());
+    if (n <= 0) return;
+    // Samples past the last non-zero one add nothing to the sums (x is zero
+    // padded to N), so the transform stops there.
+    int count = static_cast<int>(std::min(x.size(), P.size()));
+    while (count > 0 && x[count - 1] == 0.0f) --count;
+
+    angles_.Prepare(n);
+    if (angles_.HasTable() && angles_.Length() == n) {
+        for (int k = 0; k < n; ++k) {
+            float re = 0.0f, im = 0.0f;
+            const size_t row = SpectrumAngles::Index(k, 0);
+            const int below = std::min(count, k + 1);
+            for (int j = 0; j < below; ++j) {
+                re += x[j] * angles_.Cos(row + j);
+                im += x[j] * angles_.Sin(row + j);
+            }
+            for (int j = below; j < count; ++j) {
+                const size_t at = SpectrumAngles::Index(j, k);
+                re += x[j] * angles_.Cos(at);
+                im += x[j] * angles_.Sin(at);
+            }
+            P[k] = re * re + im * im;
+        }
+        return;
+    }
+    for (int k = 0; k < n; ++k) {
+        float re = 0.0f, im = 0.0f;
+        for (int j = 0; j < count; ++j) {
+            const float theta = TransformAngle(k, j, n);
+            re += x[j] * std::cos(theta);
+            im += x[j] * std::sin(theta);
+        }
+        P[k] = re * re + im * im;
+    }
+}
+
+void CHrvEngine::BurgAR(std::span<const float> y, std::span<float> a) {
+    if (a.empty()) return;
+    const int n = static_cast<int>(y.size());
+    const int p = static_cast<int>(a.size()) - 1;
+    std::fill(a.begin(), a.end(), 0.0f);
+    a[0] = 1.0f;
+    if (n == 0) return;
+
+    // 1. Forward and backward errors start as the series, less its mean.
+    float sum = 0.0f;
+    for (float v : y) sum += v;
+    const float mean = sum / static_cast<float>(n);
+    std::vector<float> f(y.begin(), y.end()), b(y.begin(), y.end());
+    for (int i = 0; i < n; ++i) {
+        f[i] -= mean;
+        b[i] -= mean;
+    }
+    std::vector<float> previous(a.size());
+    // 2. One reflection coefficient per order over the N - m overlapping pairs
+    // f[i], b[i-1].
+    for (int m = 1; m <= p && m < n; ++m) {
+        float num = 0.0f, den = 0.0f;
+        for (int i = m; i < n; ++i) {
+            num += f[i] * b[i - 1];
+            den += f[i] * f[i] + b[i - 1] * b[i - 1];
+        }
+        // A series without power leaves the filter as it is.
+        const float km = den != 0.0f ? -2.0f * num / den : 0.0f;
+        std::copy(a.begin(), a.end(), previous.begin());
+        for (int j = 1; j < m; ++j) a[j] = previous[j] + km * previous[m - j];
+        a[m] = km;
+        // Errors of this order from those of the previous order; descending i keeps
+        // b[i-1] at its previous-order value until it is used.
+        for (int i = n - 1; i >= m; --i) {
+            const float fi = f[i];
+            f[i] = fi + km * b[i - 1];
+            b[i] = b[i - 1] + km * fi;
+        }
+    }
+}
+
+float CHrvEngine::SpectrumMaximum() const {
+    const int half = result_.N / 2;
+    if (half < 2) return 0.0f;
+    float maximum = 0.0f;
+    for (const auto& s : spectra_) {
+        const int upto = std::min(half, static_cast<int>(s.size()));
+        for (int k = 1; k < upto; ++k)
+            if (s[k] > maximum) maximum = s[k];
+    }
+    return maximum;
+}
+
+}  // namespace vireon
