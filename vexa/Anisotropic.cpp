@@ -1,0 +1,90 @@
+// Edge-preserving smoothing: nonlinear diffusion whose conduction is small
+// where the signal departs from its morphological envelope (the QRS complex).
+#include <cstring>
+
+#include "vexa/Diffusion.h"
+#include "vexa/SignalRoutines.h"
+#include "vexa/VexaI.h"
+#include "vexa/WorkBuffer.h"
+
+namespace vexa {
+
+float ContrastScale(const float* residual, int first, int last, int total) {
+    int histogram[100] = {};
+    for (int i = first; i <= last; ++i) {
+        const float v = residual[i] + 0.5f;
+        int bin;
+        if (!(v >= 0.0f))
+            bin = 0;
+        else if (v >= 100.0f)
+            bin = 99;
+        else
+            bin = static_cast<int>(v);
+        ++histogram[bin];
+    }
+    // Bins are added until they hold 90 % of the full length (not only of the
+    // counted samples) or 90 bins are in.
+    const double limit = 0.9 * total;
+    long sum = 0;
+    int bins = 0;
+    while (sum < limit && bins < 90) sum += histogram[bins++];
+    return bins > 4 ? static_cast<float>(bins) : 4.0f;
+}
+
+void DiffusionStep(const float* __restrict src, float* __restrict dst, const float* __restrict g, int first,
+                   int last) {
+    // Same arithmetic, in the same order, as the plain loop; contraction is off,
+    // so the vectorised loop gives bit-identical results.
+    for (int i = first; i <= last; ++i) {
+        const float xi = src[i];
+        dst[i] = xi + 0.1f * (g[i] * (src[i + 1] - xi) - g[i] * (xi - src[i - 1]));
+    }
+}
+
+}  // namespace vexa
+
+void CVexaI::Anisotropic(float* x) {
+    const int total = 2 * m_nSamples;
+    if (total <= 10) return;
+    const size_t size = static_cast<size_t>(total);
+    auto e = vexa::TryAllocate<float>(size);
+    auto g = vexa::TryAllocate<float>(size);
+    auto t = vexa::TryAllocate<float>(size);
+    if (!e || !g || !t) {
+        m_bWorkFailed = true;
+        return;
+    }
+    const int first = 5;
+    const int last = total - 6;
+
+    // Closing of the opening with an 11-sample element; E and G read as zero
+    // outside 5..N-6.
+    for (int i = first; i <= last; ++i) e[i] = vexa::WindowMin(x + i - 5, 11);
+    for (int i = first; i <= last; ++i) g[i] = vexa::WindowMax(&e[i - 5], 11);
+    for (int i = first; i <= last; ++i) e[i] = vexa::WindowMax(&g[i - 5], 11);
+    for (int i = first; i <= last; ++i) g[i] = vexa::WindowMin(&e[i - 5], 11);
+
+    // Residual from the envelope, and the contrast scale from its histogram.
+    for (int i = first; i <= last; ++i) {
+        const float d = x[i] - g[i];
+        e[i] = d < 0 ? -d : d;
+    }
+    const float kappa = vexa::ContrastScale(e.get(), first, last, total);
+    const float kappa2 = kappa * kappa;
+
+    // Conduction from the largest residual of nine around each sample.
+    for (int i = first; i <= last; ++i) {
+        const float m = vexa::WindowMax(&e[i - 4], 9);
+        const float arg = -(m * m) / kappa2;
+        g[i] = static_cast<float>(vexa::ReproducibleExp(arg));
+    }
+
+    // 200 diffusion passes, alternating between x and t; both hold the same
+    // untouched first and last five samples, and after an even number of
+    // passes the result is back in x.
+    std::memcpy(t.get(), x, sizeof(float) * size);
+    for (int pass = 0; pass < 200; pass += 2) {
+        vexa::DiffusionStep(x, t.get(), g.get(), first, last);
+        vexa::DiffusionStep(t.get(), x, g.get(), first, last);
+    }
+}

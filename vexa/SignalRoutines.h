@@ -1,0 +1,26 @@
+#pragma once
+// Small signal routines shared by the detection and classification stages.
+namespace vexa {
+
+// Minimum / maximum of count values; 10000 / -10000 when count is 0.
+float WindowMin(const float* v, int count);
+float WindowMax(const float* v, int count);
+
+// Flat opening / closing of x[0..n-1] with an element of 2w+1 samples, written
+// to out[w..n-w-2]; other entries of out are left as they are. The second pass
+// reads only entries its first pass computed. Returns false when the work
+// buffer cannot be allocated (out is then untouched).
+bool MorphOpen(const float* x, float* out, int n, int w);
+bool MorphClose(const float* x, float* out, int n, int w);
+
+// Signed squared correlation of two sequences, NaN when either is constant.
+float CorrelationCoefficient(const float* a, const float* b, int count);
+
+// The 14-tap beat-shape transform of a 150-sample window.
+void WaveletTransform(const float* in, float* out);
+
+// e^x in double precision by our own arithmetic, so results do not depend on
+// the C library's implementation or the machine's instruction set.
+double ReproducibleExp(double x);
+
+}  // namespace vexa

@@ -1,0 +1,13 @@
+#pragma once
+// Natural cubic spline (second derivative 0 at both ends).
+namespace vexa {
+
+// Second derivatives y2 of the spline through (xs[k], ys[k]); work holds count
+// values. Returns false for equal neighbouring positions or a zero pivot.
+bool CubicSpline(const float* xs, const float* ys, float* y2, float* work, int count);
+
+// Value at t of the spline; the knot interval is found by bisection and the
+// end intervals' cubics extend beyond the knots. count must be at least 2.
+float SplineValue(const float* xs, const float* ys, const float* y2, int count, float t);
+
+}  // namespace vexa
