@@ -26,16 +26,25 @@ struct FileProcessOptions {
 };
 
 struct SkippedFile {
-    std::filesystem::path path;
-    std::string reason;
+    std::filesystem::path path;     // as given in the download list
+    std::string reason;             // "it is too short for one five-minute block", ...
+    std::filesystem::path keptAt;   // where the raw file is now (the rejected folder, or path)
 };
 
 struct FileProcessResult {
     bool stored = false;                 // the batch reached the database
     std::vector<RecordSummary> records;  // what was stored, in batch order
-    std::vector<SkippedFile> skipped;    // files left out, with the reason
+    std::vector<HrvResult> results;      // the HRV results of each stored record
+    std::vector<SkippedFile> skipped;    // files left out, with the reason and where they are now
 };
 
+// Processes every file of the list and stores the records in one transaction.
+// A file that cannot be opened, is too short for one block, or whose derived files
+// cannot be written is skipped with a report (and, for the download's own files,
+// moved into the rejected folder); the others are still stored, and every record
+// keeps its list position in its name. When the database cannot be opened or the
+// insert fails, nothing is stored, the derived files are removed and no raw file
+// is touched, so the same list can be processed again.
 FileProcessResult FileProcess(const std::vector<std::filesystem::path>& downloadList, int32_t patientno,
                               const std::filesystem::path& databasePath, Reporter& reporter,
                               const FileProcessOptions& options = {});

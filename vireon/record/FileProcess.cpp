@@ -1,0 +1,210 @@
+// The processing pipeline: a batch of raw record files becomes stored records.
+#include "vireon/record/FileProcess.h"
+
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "vireon/common/DataDirectory.h"
+#include "vireon/common/Trace.h"
+#include "vireon/record/DerivedFiles.h"
+#include "vireon/record/PipelineJobs.h"
+#include "vireon/record/PipelineRecording.h"
+#include "vireon/record/PipelineRejected.h"
+#include "vireon/storage/RecordDatabase.h"
+
+namespace vireon {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCaption = "Attention";
+
+// What became of one file of the list.
+struct FileOutcome {
+    bool processed = false;
+    std::string reason;  // why it was skipped
+};
+
+// Derived file paths: the raw file's name with the extension added, inside the
+// work folder. Files of the same name from different folders get the list
+// position added, so they never overwrite each other.
+std::vector<fs::path> DerivedBases(const std::vector<fs::path>& list, const fs::path& workDirectory) {
+    std::vector<fs::path> bases;
+    std::set<std::string> used;
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string name = list[i].filename().string();
+        if (name.empty()) name = "record";
+        if (!used.insert(name).second) {
+            name += "_" + std::to_string(i + 1);
+            used.insert(name);
+        }
+        bases.push_back(workDirectory / name);
+    }
+    return bases;
+}
+
+void RemoveDerivedFiles(const RecordEntry& entry) {
+    std::error_code ec;
+    for (const std::string* file : {&entry.ecgFile, &entry.rriFile, &entry.trdFile, &entry.psdFile})
+        if (!file->empty()) fs::remove(*file, ec);
+}
+
+bool WriteDerived(const RecordingAnalysis& a, const RecordEntry& entry) {
+    if (WriteEcgFile(entry.ecgFile, a.ecg) != FileStatus::Ok) return false;
+    if (WriteRriPairFile(entry.rriFile, a.series.intervals, a.series.types) != FileStatus::Ok) return false;
+    // Empty .trd and .psd files when the analysis has no results.
+    if (WriteTrendFile(entry.trdFile, a.trend) != FileStatus::Ok) return false;
+    const std::array<std::span<const float>, 4> spectra = {a.spectra[0], a.spectra[1], a.spectra[2], a.spectra[3]};
+    return WritePsdFile(entry.psdFile, spectra) == FileStatus::Ok;
+}
+
+// The per-file steps: everything up to the derived files on disk.
+FileOutcome ProcessOne(const fs::path& raw, int listIndex, const AnalysisConfig& config, RecordEntry& entry,
+                       Reporter& reporter) {
+    Trace("FileProcessing");
+    RawRecord record;
+    const FileStatus status = ReadRawRecordFile(raw, record);
+    if (status == FileStatus::CannotOpen) return {false, "it cannot be opened"};
+    if (status == FileStatus::TooShort) return {false, "it is too short for one five-minute block"};
+    if (status != FileStatus::Ok) return {false, std::string("it ") + FileStatusText(status)};
+    const BlockSelection blocks = SelectBlocks(record.inputWords);
+    if (!blocks.enough()) {
+        Trace("the length of record is error");
+        return {false, "it is too short for one five-minute block (" + std::to_string(record.inputWords) +
+                           " samples, " + std::to_string(kBlockSamples / 2) + " needed)"};
+    }
+    if (!blocks.fits()) return {false, "it is too long to be a recording"};
+
+    RecordingAnalysis analysis;
+    ProcessSignal(std::move(record), listIndex, AnalysisOptions{}, analysis);
+    Trace("Start Analyze HRV");
+    AnalyseHrv(config, analysis, reporter);
+    Trace("End Analyze HRV");
+    FillRecordEntry(analysis, config, entry);
+    if (!WriteDerived(analysis, entry)) {
+        RemoveDerivedFiles(entry);
+        return {false, "its analysis files cannot be written in " + fs::path(entry.ecgFile).parent_path().string()};
+    }
+    return {true, {}};
+}
+
+std::string Quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
+
+}  // namespace
+
+FileProcessResult FileProcess(const std::vector<fs::path>& downloadList, int32_t patientno,
+                              const fs::path& databasePath, Reporter& reporter, const FileProcessOptions& options) {
+    FileProcessResult result;
+    if (downloadList.empty()) return result;
+
+    // Settings, once for the batch. Without a database nothing could be stored, so
+    // nothing is processed and every raw file stays where it is.
+    AnalysisConfig config = DefaultAnalysisConfig();
+    {
+        CRecordDatabase db(reporter);
+        if (!db.OpenDefault(databasePath) || !db.LoadConfig(config)) {
+            reporter.Report(kCaption,
+                            "No recording was stored: the database " + Quoted(databasePath) +
+                                " cannot be used. The recordings were kept and can be processed again.",
+                            ReportIcon::Warning);
+            return result;
+        }
+    }
+
+    fs::path workDirectory = options.workDirectory;
+    if (workDirectory.empty()) workDirectory = EnsureDataDirectory();
+    if (workDirectory.empty()) {
+        reporter.Report(kCaption, "No recording was stored: the data directory " + Quoted(DataDirectoryPath()) +
+                                      " cannot be created.", ReportIcon::Warning);
+        return result;
+    }
+
+    const size_t n = downloadList.size();
+    std::vector<RecordEntry> entries(n);
+    std::vector<FileOutcome> outcomes(n);
+    const std::vector<fs::path> bases = DerivedBases(downloadList, workDirectory);
+    for (size_t i = 0; i < n; ++i) {
+        RecordEntry& e = entries[i];
+        e.patientno = patientno;
+        e.ecgFile = bases[i].string() + ".ecg";
+        e.rriFile = bases[i].string() + ".rri";
+        e.trdFile = bases[i].string() + ".trd";
+        e.psdFile = bases[i].string() + ".psd";
+    }
+
+    // The per-file steps run on the worker threads; what they have to say is kept
+    // per file and told afterwards, in list order.
+    std::vector<CollectingReporter> messages(n);
+    RunJobs(n, options.jobs, [&](size_t i) {
+        outcomes[i] = ProcessOne(downloadList[i], static_cast<int>(i), config, entries[i], messages[i]);
+    });
+    Trace("FileProcessed");
+    for (const CollectingReporter& m : messages)
+        for (const CollectingReporter::Entry& e : m.Entries()) reporter.Report(e.caption, e.text, e.icon);
+
+    // Files that could not be processed are kept, never deleted.
+    const fs::path rejected =
+        options.rejectedDirectory.empty() ? DefaultRejectedDirectory() : options.rejectedDirectory;
+    std::vector<size_t> processed;
+    for (size_t i = 0; i < n; ++i) {
+        if (outcomes[i].processed) {
+            processed.push_back(i);
+            continue;
+        }
+        SkippedFile skip{downloadList[i], outcomes[i].reason, downloadList[i]};
+        std::string where = " The file was left in place.";
+        if (options.deleteRawFiles) {
+            const fs::path moved = MoveToRejected(downloadList[i], rejected);
+            if (!moved.empty()) {
+                skip.keptAt = moved;
+                where = " The file was kept as " + Quoted(moved) + ".";
+            }
+        }
+        reporter.Report(kCaption, "The recording " + Quoted(downloadList[i]) + " was not stored: " + skip.reason + "." + where,
+                        ReportIcon::Warning);
+        result.skipped.push_back(std::move(skip));
+    }
+    if (processed.empty()) return result;
+
+    std::vector<RecordEntry> batch;
+    batch.reserve(processed.size());
+    for (size_t i : processed) batch.push_back(entries[i]);
+    std::vector<RecordEntry>().swap(entries);
+
+    Trace("Save To SQLite Database");
+    bool stored = false;
+    {
+        CRecordDatabase db(reporter);
+        if (db.OpenDefault(databasePath)) {
+            Trace("Start Insert Record");
+            stored = db.InsertRecords(batch);
+            Trace("End Insert Record");
+        }
+    }
+    if (!stored) {
+        for (const RecordEntry& e : batch) RemoveDerivedFiles(e);
+        reporter.Report(kCaption,
+                        "No recording was stored: the records could not be saved in the database " +
+                            Quoted(databasePath) + ". The recordings were kept and can be processed again.",
+                        ReportIcon::Warning);
+        return result;
+    }
+
+    Trace("Start Insert To List");
+    result.stored = true;
+    for (const RecordEntry& e : batch) {
+        result.records.push_back(SummaryOf(e));
+        result.results.push_back(e.hrv);
+    }
+    Trace("End Insert To List");
+
+    if (options.deleteRawFiles) {
+        std::error_code ec;
+        for (size_t i : processed) fs::remove(downloadList[i], ec);
+    }
+    return result;
+}
+
+}  // namespace vireon

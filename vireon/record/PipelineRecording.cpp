@@ -1,0 +1,67 @@
+#include "vireon/record/PipelineRecording.h"
+
+#include <utility>
+
+#include "vexa/VexaI.h"
+#include "vireon/common/Trace.h"
+
+namespace vireon {
+
+void ProcessSignal(RawRecord&& raw, int listIndex, const AnalysisOptions& options, RecordingAnalysis& out) {
+    out.header = raw.header;
+    out.blocks = SelectBlocks(raw.inputWords);
+    out.texts = MakeRecordTexts(raw.header, listIndex);
+    if (out.blocks.inputWords <= 0 || !out.blocks.fits()) return;
+
+    std::vector<float> input = std::move(raw.input);
+    std::vector<float> output(static_cast<size_t>(out.blocks.total));
+    KeptBeats kept;
+    {
+        Trace("Start DSP");
+        CVexaI vexa;
+        vexa.SignalProcess(input.data(), output.data(), static_cast<int>(out.blocks.inputWords), kAmplitudeFactor);
+        Trace("End DSP");
+        std::vector<float>().swap(input);
+
+        Trace("Start Save");
+        const auto first = output.begin() + out.blocks.offset;
+        out.ecg.assign(first, first + out.blocks.length);
+        for (float& v : out.ecg) v *= kOutputScale;
+        Trace("End Save");
+
+        Trace("Start QRS");
+        const size_t count = vexa.m_nBeatCount > 0 ? static_cast<size_t>(vexa.m_nBeatCount) : 0;
+        const std::span<const int32_t> positions(vexa.m_pBeatPos, vexa.m_pBeatPos ? count : 0);
+        const std::span<const int32_t> types(vexa.m_pBeatType, vexa.m_pBeatType ? count : 0);
+        kept = SelectBeats(positions, types, out.blocks);
+        if (options.keepBeats) {
+            out.beatPositions.assign(positions.begin(), positions.end());
+            out.beatTypes.assign(types.begin(), types.end());
+        }
+    }
+    out.series = MakeIntervals(kept);
+    Trace("End QRS");
+    if (options.keepLibraryOutput) out.libraryOutput = std::move(output);
+}
+
+void FillRecordEntry(const RecordingAnalysis& a, const AnalysisConfig& config, RecordEntry& entry) {
+    entry.filename = a.texts.filename;
+    entry.date = a.texts.date;
+    entry.time = a.texts.time;
+    entry.hr = a.texts.hr;
+    entry.st = a.texts.st;
+    entry.sdnn = a.texts.sdnn;
+    entry.type = "No";
+    entry.finding.clear();
+    entry.marked = 0;
+    entry.length = static_cast<int32_t>(a.blocks.length);
+    entry.config = config;
+    entry.hrv = a.hrv;
+    entry.gain = 1.0f;
+    entry.intervalCount = static_cast<int32_t>(a.series.intervals.size());
+    entry.firstBeat = a.series.firstBeat;
+    entry.pIntervals = nullptr;
+    entry.pIntervalTypes = nullptr;
+}
+
+}  // namespace vireon
