@@ -1,0 +1,121 @@
+// vireon-cli process: stores raw record files for a user through the processing
+// pipeline. The files named are the user's own: they are read, never deleted or
+// moved; the derived files live in a private temporary folder.
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "CliRegistry.h"
+#include "vireon/record/FileProcess.h"
+#include "vireon/storage/RecordDatabase.h"
+
+namespace vireon::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFftLfHf = hrv_index::FftRaw + static_cast<int>(hrv_index::BandLFHF);
+
+struct ProcessOptions {
+    std::vector<std::string> rawFiles;
+    std::string userId;
+    int jobs = 1;
+    bool json = false;
+};
+
+// A folder only this process uses, removed with everything in it.
+class PrivateFolder {
+public:
+    PrivateFolder() {
+        std::string pattern = (fs::temp_directory_path() / "vireon-process-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;  // mkdtemp makes it mode 0700
+    }
+    ~PrivateFolder() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+int32_t FindOwner(const fs::path& database, const std::string& id, Reporter& reporter) {
+    CRecordDatabase db(reporter);
+    if (!db.OpenDefault(database)) FailWith("cannot open the database " + database.string());
+    UserRecord user;
+    bool found = false;
+    if (!db.FindUserById(id, user, found)) FailWith("cannot read the users of " + database.string());
+    if (!found) FailWith("no user with the ID \"" + id + "\"");
+    return user.serialno;
+}
+
+void RunProcess(const ProcessOptions& options) {
+    StderrReporter reporter;
+    const fs::path database = DatabasePath();
+    const int32_t owner = FindOwner(database, options.userId, reporter);
+
+    PrivateFolder work;
+    if (work.path().empty()) FailWith("cannot create a temporary folder");
+    std::vector<fs::path> files(options.rawFiles.begin(), options.rawFiles.end());
+    FileProcessOptions fileOptions;
+    fileOptions.deleteRawFiles = false;
+    fileOptions.jobs = options.jobs;
+    fileOptions.workDirectory = work.path();
+    const FileProcessResult result = FileProcess(files, owner, database, reporter, fileOptions);
+
+    if (options.json) {
+        nlohmann::json out;
+        out["stored"] = result.stored;
+        out["records"] = nlohmann::json::array();
+        for (size_t i = 0; i < result.records.size(); ++i) {
+            const RecordSummary& r = result.records[i];
+            const HrvResult& h = result.results[i];
+            out["records"].push_back({{"serialno", r.serialno},
+                                      {"filename", r.filename},
+                                      {"hr", r.hr},
+                                      {"sdnn", h.value[hrv_index::SDNN]},
+                                      {"lfhf", h.value[kFftLfHf]},
+                                      {"N", h.N}});
+        }
+        out["skipped"] = nlohmann::json::array();
+        for (const SkippedFile& s : result.skipped)
+            out["skipped"].push_back({{"file", s.path.string()}, {"reason", s.reason}});
+        std::printf("%s\n", out.dump().c_str());
+    } else {
+        for (size_t i = 0; i < result.records.size(); ++i) {
+            const RecordSummary& r = result.records[i];
+            const HrvResult& h = result.results[i];
+            std::printf("%d  %s  hr %s  SDNN %.1f ms  LF/HF %.2f\n", r.serialno, r.filename.c_str(), r.hr.c_str(),
+                        static_cast<double>(h.value[hrv_index::SDNN]),
+                        static_cast<double>(h.value[kFftLfHf]));
+        }
+    }
+    std::fflush(stdout);
+    if (!result.stored) FailWith("no recording was stored");
+    if (!result.skipped.empty())
+        FailWith(std::to_string(result.skipped.size()) + " of " + std::to_string(files.size()) +
+                 " recordings were not stored");
+}
+
+const CommandRegistrar registrar([](CLI::App& app) {
+    auto options = std::make_shared<ProcessOptions>();
+    CLI::App* cmd = app.add_subcommand("process", "Analyse raw record files and store them for a user");
+    cmd->add_option("RAWFILE", options->rawFiles, "Raw record files (read, never deleted)")->required();
+    cmd->add_option("--user", options->userId, "ID of the user who owns the recordings")->required();
+    cmd->add_option("--jobs", options->jobs, "Threads for the per-file steps")->check(CLI::Range(1, 64));
+    cmd->add_flag("--json", options->json, "Print one JSON object");
+    cmd->callback([options] { RunProcess(*options); });
+});
+
+}  // namespace
+}  // namespace vireon::cli
