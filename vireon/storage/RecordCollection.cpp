@@ -20,13 +20,18 @@ bool CollectRecords(const std::filesystem::path& database, UserRecord& newUser,
 
     DatabaseTransaction transaction(db, kCaptionInsert);
     if (!transaction.Begun()) return false;
+    // A failed batch stores none of its copies.
+    auto failed = [&result]() {
+        result.stored = 0;
+        return false;
+    };
     const size_t n = collection.size();
     for (size_t k = 0; k < n; ++k) {
         RecordSummary copy;
         copy.serialno = collection[k].serialno;
         RecordBlobSet blobs;
         bool found = false;
-        if (!db.LoadRecordRaw(copy, blobs, &found)) return false;
+        if (!db.LoadRecordRaw(copy, blobs, &found)) return failed();
         if (progress) progress(static_cast<int>(100 * (k + 1) / n), "Collecting data..");
         if (!found) {
             ++result.missing;
@@ -34,13 +39,10 @@ bool CollectRecords(const std::filesystem::path& database, UserRecord& newUser,
         }
         copy.patientno = newUser.serialno;
         copy.filename = collection[k].filename;
-        if (!db.InsertRecordRaw(copy, blobs)) return false;
+        if (!db.InsertRecordRaw(copy, blobs)) return failed();
         ++result.stored;
     }
-    if (!transaction.Commit()) {
-        result.stored = 0;
-        return false;
-    }
+    if (!transaction.Commit()) return failed();
     return true;
 }
 

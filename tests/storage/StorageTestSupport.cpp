@@ -1,0 +1,165 @@
+#include "StorageTestSupport.h"
+
+#include <bit>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "vireon/record/DerivedFiles.h"
+#include "vireon/storage/SqliteHandles.h"
+
+namespace vireon::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vireon-storage-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    setenv("VIREON_HOME", path_.c_str(), 1);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+    unsetenv("VIREON_HOME");
+}
+
+RecordArrays MakeArrays(int seed, int intervalCount, int samples, int n) {
+    RecordArrays a;
+    a.ecg.resize(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i) a.ecg[i] = static_cast<float>((i * 37 + seed) % 1000) * 0.013f - 6.5f;
+    for (int i = 0; i < intervalCount; ++i) {
+        a.intervals.push_back(180 + (i * 13 + seed) % 90);
+        a.types.push_back(i % 7 == 3 ? 0 : 1);
+    }
+    if (n > 0) {
+        for (int i = 0; i < intervalCount; ++i) a.trend.push_back(-40 + (i * 5 + seed) % 80);
+        for (int s = 0; s < 4; ++s)
+            for (int i = 0; i < n / 2; ++i) a.spectra[s].push_back(static_cast<float>(s * 1000 + i + seed) * 0.25f);
+    }
+    return a;
+}
+
+RecordEntry MakeEntry(const fs::path& dir, const std::string& base, int32_t patientno, const RecordArrays& a,
+                      int seed) {
+    RecordEntry e;
+    e.patientno = patientno;
+    e.filename = "20240305_0912_" + std::to_string(seed % 100);
+    e.date = "2024/03/05";
+    e.time = "09:12";
+    e.hr = std::to_string(60 + seed);
+    e.st = "0.25";
+    e.sdnn = std::to_string(40 + seed);
+    e.type = "No";
+    e.finding = "finding " + std::to_string(seed);
+    e.length = static_cast<int32_t>(a.ecg.size());
+    e.config = {0.0033f, 0.04f, 0.04f, 0.15f, 0.15f, 0.4f, 2, 250 + seed, 12, 1.5f};
+    e.hrv = HrvResult::Empty();
+    for (int j = 0; j < 59; ++j) e.hrv.value[j] = static_cast<float>(j) + 0.5f + static_cast<float>(seed);
+    for (int j = 54; j < 58; ++j) e.hrv.value[j] = 0.0f;  // never stored
+    e.hrv.N = a.spectra[0].empty() ? 0 : static_cast<int32_t>(a.spectra[0].size() * 2);
+    for (int i = 0; i < 200; ++i) {
+        e.beatA[i] = 1000 + i + seed;
+        e.beatB[i] = -2000 - i - seed;
+    }
+    for (int i = 0; i < 10; ++i) {
+        e.featureC[i] = 300 + i;
+        e.featureD[i] = -400 - i;
+    }
+    e.gain = 1.25f;
+    e.settingReserved = {7, -8, 9};
+    e.intervalCount = static_cast<int32_t>(a.intervals.size());
+    e.firstBeat = 123 + seed;
+    e.ecgFile = (dir / (base + ".ecg")).string();
+    e.rriFile = (dir / (base + ".rri")).string();
+    e.trdFile = (dir / (base + ".trd")).string();
+    e.psdFile = (dir / (base + ".psd")).string();
+    WriteEcgFile(e.ecgFile, a.ecg);
+    WriteRriPairFile(e.rriFile, a.intervals, a.types);
+    WriteTrendFile(e.trdFile, a.trend);
+    WritePsdFile(e.psdFile, {a.spectra[0], a.spectra[1], a.spectra[2], a.spectra[3]});
+    return e;
+}
+
+UserRecord MakeUser(const std::string& id, const std::string& name) {
+    UserRecord u;
+    u.id = id;
+    u.name = name;
+    u.dob = "1970/01/02";
+    u.sex = "Female";
+    u.height = "170";
+    u.weight = "60";
+    u.note = "line one\nline two";
+    u.createddate = "05/03/2024";
+    u.createdtime = "09:12:30";
+    return u;
+}
+
+std::vector<unsigned char> FileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<unsigned char> FloatBytes(const std::vector<float>& values) {
+    std::vector<unsigned char> out;
+    for (float v : values) {
+        const auto w = std::bit_cast<uint32_t>(v);
+        for (int b = 0; b < 4; ++b) out.push_back(static_cast<unsigned char>(w >> (8 * b)));
+    }
+    return out;
+}
+
+std::vector<unsigned char> IntBytes(const std::vector<int32_t>& values) {
+    std::vector<unsigned char> out;
+    for (int32_t v : values) {
+        const auto w = static_cast<uint32_t>(v);
+        for (int b = 0; b < 4; ++b) out.push_back(static_cast<unsigned char>(w >> (8 * b)));
+    }
+    return out;
+}
+
+RawColumn ReadColumn(const fs::path& db, const std::string& column, int32_t serialno) {
+    std::string error;
+    sql::Connection c = sql::OpenConnection(db, error);
+    if (!c) throw std::runtime_error(error);
+    // Column names come from the tests themselves, never from outside input.
+    sql::Statement q(c.get(), "select " + column + " from Records where serialno=?");
+    if (!q.ok()) throw std::runtime_error(sqlite3_errmsg(c.get()));
+    q.BindInt(1, serialno);
+    RawColumn out;
+    if (q.Step() != SQLITE_ROW) throw std::runtime_error("no row " + std::to_string(serialno));
+    out.isNull = q.IsNull(0);
+    out.bytes = q.BlobCopy(0);
+    return out;
+}
+
+int64_t CountRows(const fs::path& db, const std::string& table) {
+    std::string error;
+    sql::Connection c = sql::OpenConnection(db, error);
+    if (!c) throw std::runtime_error(error);
+    sql::Statement q(c.get(), "select count(*) from " + table);
+    if (!q.ok() || q.Step() != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(c.get()));
+    return q.Int(0);
+}
+
+void ExecOn(const fs::path& db, const std::string& text) {
+    std::string error;
+    sql::Connection c = sql::OpenConnection(db, error);
+    if (!c || sql::Execute(c.get(), text.c_str(), error) != SQLITE_OK) throw std::runtime_error(error);
+}
+
+uint32_t Slot(const std::vector<unsigned char>& bytes, size_t k) {
+    return static_cast<uint32_t>(bytes.at(4 * k)) | static_cast<uint32_t>(bytes.at(4 * k + 1)) << 8 |
+           static_cast<uint32_t>(bytes.at(4 * k + 2)) << 16 | static_cast<uint32_t>(bytes.at(4 * k + 3)) << 24;
+}
+float FloatSlot(const std::vector<unsigned char>& bytes, size_t k) { return std::bit_cast<float>(Slot(bytes, k)); }
+int32_t IntSlot(const std::vector<unsigned char>& bytes, size_t k) { return static_cast<int32_t>(Slot(bytes, k)); }
+
+std::vector<std::string> Captions(const CollectingReporter& reporter) {
+    std::vector<std::string> out;
+    for (const auto& e : reporter.Entries()) out.push_back(e.caption);
+    return out;
+}
+
+}  // namespace vireon::test
