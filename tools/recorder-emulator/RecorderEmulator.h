@@ -1,0 +1,108 @@
+#pragma once
+// An emulated handheld recorder holding N recordings. It plays either generation:
+// an older recorder announces itself with zero bytes and streams everything once
+// answered; a newer one sends FF 'w' 'w' FE and then answers framed commands.
+// Faults can be injected per command. It runs over any byte stream (normally the
+// master side of a pseudo-terminal) until its sessions are done or it is stopped.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "vireon/device/ByteStream.h"
+
+namespace vireon::emulator {
+
+enum class RecorderGeneration { Streaming, Command };
+
+// What the recorder does with one request.
+enum class ReplyFault {
+    Normal,
+    Silent,     // no reply at all
+    BadCheck,   // a reply whose check byte is wrong
+    Reject,     // a well-formed reply refusing the command ('n', or wake byte 0)
+    Short,      // a block reply one byte pair short
+};
+
+struct EmulatorConfig {
+    RecorderGeneration generation = RecorderGeneration::Streaming;
+    // The recordings: each the whole raw record file as 12-bit values (header first).
+    std::vector<std::vector<uint16_t>> recordings;
+
+    // Command protocol.
+    int blocksPerRecord = 0;      // 0: as few as the 2000-byte payload allows
+    int extraBlocks = 0;          // blocks counted after the last whole recording
+    uint8_t infoByte = 0x21;
+    std::string serial = "VR300417";
+    std::string accessCodeA;      // the codes this recorder accepts
+    std::string accessCodeB;
+    // Per command ("wake", "info", "serial", "unlockA", "unlockB", "params", "block",
+    // "block:N", "finish"): what to do with its 1st, 2nd, ... request.
+    std::map<std::string, std::vector<ReplyFault>> faults;
+    int stopAfterBlock = -1;      // go silent after serving this block
+
+    // Streaming.
+    long stopAfterStreamBytes = -1;  // go silent after this many bytes of the stream
+
+    // Sessions: downloads to serve before Run returns (0 = until stopped).
+    int sessions = 1;
+    std::chrono::milliseconds announceInterval{100};
+    std::chrono::milliseconds pauseBetweenSessions{1500};
+};
+
+// Parses "silent,badcheck,ok,reject,short" into faults; false on an unknown word.
+bool ParseFaultList(const std::string& text, std::vector<ReplyFault>& out);
+
+struct EmulatorStats {
+    int sessionsDone = 0;
+    int framesReceived = 0;
+    int blocksServed = 0;
+    std::map<std::string, int> requests;  // per command
+};
+
+class RecorderEmulator {
+public:
+    explicit RecorderEmulator(EmulatorConfig config);
+
+    // Plays the recorder on `line` until the sessions are done or `stop` is set.
+    // `writeSome` (optional) writes without waiting, for the announcements.
+    void Run(ByteStream& line, const std::atomic<bool>& stop);
+
+    EmulatorStats Stats() const;
+
+    // The block layout of the command protocol, derived from the recordings.
+    struct Layout {
+        int blocksPerRecord = 0;
+        int firstValues = 0;   // values in the first block of a record
+        int otherValues = 0;   // values in every other block
+        int totalBlocks = 0;
+    };
+    Layout BlockLayout() const { return layout_; }
+    // The reply payload of block n (without framing).
+    std::vector<uint8_t> BlockPayload(int blockNumber) const;
+    // The whole streaming transfer after the answer: header, records, separators.
+    std::vector<uint8_t> StreamBytes() const;
+
+private:
+    bool Announce(ByteStream& line, const std::atomic<bool>& stop);
+    bool ServeStream(ByteStream& line, const std::atomic<bool>& stop);
+    bool ServeCommands(ByteStream& line, const std::atomic<bool>& stop);
+    // Handles one command frame's content; returns true when the download finished.
+    bool HandleCommand(ByteStream& line, const std::vector<uint8_t>& content);
+    ReplyFault NextFault(const std::string& key);
+    void Count(const std::string& key);
+
+    EmulatorConfig config_;
+    Layout layout_;
+    std::map<std::string, size_t> faultCursor_;
+    bool unlockedA_ = false;
+    bool unlockedB_ = false;
+    bool silentFromNow_ = false;
+    mutable std::mutex statsMutex_;
+    EmulatorStats stats_;
+};
+
+}  // namespace vireon::emulator

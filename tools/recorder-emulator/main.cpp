@@ -1,0 +1,130 @@
+// vireon-recorder-emulator: plays a handheld recorder on a pseudo-terminal. Prints
+// the terminal's device path on the first line, then serves downloads until its
+// sessions are done or it is interrupted.
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "EmulatorRecordings.h"
+#include "PseudoTerminal.h"
+#include "RecorderEmulator.h"
+#include "vireon/common/SystemSettings.h"
+#include "vireon/device/DeviceSettings.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+void OnSignal(int) { g_stop = true; }
+
+std::vector<std::filesystem::path> SampleFiles() {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(VIREON_SAMPLES, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("mitdb-", 0) == 0 && entry.path().extension().empty()) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A code this recorder expects instead of the configured one.
+std::string Altered(std::string code) {
+    if (code.empty()) return "X";
+    code[0] = code[0] == 'X' ? 'Y' : 'X';
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace vireon;
+    using namespace vireon::emulator;
+
+    CLI::App app{"Emulated Vireon handheld recorder on a pseudo-terminal"};
+    std::string kind = "streaming";
+    int records = 0;
+    std::vector<std::string> files;
+    int synthValues = 0;
+    EmulatorConfig config;
+    config.sessions = 0;
+    int infoByte = 0x21;
+    std::vector<std::string> faultTexts;
+    bool wrongCodes = false;
+    std::string settingsFile;
+    app.add_option("--kind", kind, "streaming (older recorder) or command (newer recorder)")
+        ->check(CLI::IsMember({"streaming", "command"}));
+    app.add_option("--records", records, "Recordings held (default: one per file)");
+    app.add_option("--file", files, "Raw record files to play (default: the sample recordings)");
+    app.add_option("--synth", synthValues, "Play synthetic recordings of this many values each");
+    app.add_option("--blocks-per-record", config.blocksPerRecord, "Command protocol: blocks per recording");
+    app.add_option("--extra-blocks", config.extraBlocks, "Command protocol: blocks after the last recording");
+    app.add_option("--info-byte", infoByte, "Command protocol: first info byte (rejected unless 1, 3, 32, 33, 50, 51)");
+    app.add_option("--serial", config.serial, "Command protocol: serial number text");
+    app.add_option("--fault", faultTexts,
+                   "COMMAND=LIST: replies to the command's successive requests, e.g. wake=silent,badcheck "
+                   "(commands wake info serial unlockA unlockB params block block:N finish; "
+                   "replies ok silent badcheck reject short)");
+    app.add_option("--stop-after-block", config.stopAfterBlock, "Command protocol: fall silent after this block");
+    app.add_option("--stop-after-bytes", config.stopAfterStreamBytes, "Streaming: fall silent after this many bytes");
+    app.add_flag("--wrong-codes", wrongCodes, "Expect other access codes than the configured ones");
+    app.add_option("--sessions", config.sessions, "Downloads to serve before exiting (0 = until interrupted)");
+    app.add_option("--settings", settingsFile, "settings.json with the access codes (default: the data directory's)");
+    CLI11_PARSE(app, argc, argv);
+
+    config.generation = kind == "command" ? RecorderGeneration::Command : RecorderGeneration::Streaming;
+    config.infoByte = static_cast<uint8_t>(infoByte);
+    for (const std::string& text : faultTexts) {
+        const auto eq = text.find('=');
+        std::vector<ReplyFault> list;
+        if (eq == std::string::npos || !ParseFaultList(text.substr(eq + 1), list)) {
+            std::fprintf(stderr, "vireon-recorder-emulator: bad --fault %s\n", text.c_str());
+            return 2;
+        }
+        config.faults[text.substr(0, eq)] = list;
+    }
+
+    const DeviceSettings settings =
+        settingsFile.empty() ? DeviceSettings::Load() : DeviceSettings::From(SystemSettings::LoadFile(settingsFile));
+    config.accessCodeA = wrongCodes ? Altered(settings.accessCodeA) : settings.accessCodeA;
+    config.accessCodeB = wrongCodes ? Altered(settings.accessCodeB) : settings.accessCodeB;
+
+    if (synthValues > 0) {
+        for (int i = 0; i < (records > 0 ? records : 3); ++i) {
+            auto r = SyntheticRecording(synthValues, static_cast<uint64_t>(i + 1));
+            if (!r) {
+                std::fprintf(stderr, "vireon-recorder-emulator: the synthetic generator is not built in\n");
+                return 2;
+            }
+            config.recordings.push_back(std::move(*r));
+        }
+    } else {
+        std::vector<std::filesystem::path> paths(files.begin(), files.end());
+        if (paths.empty()) paths = SampleFiles();
+        const int count = records > 0 ? records : static_cast<int>(paths.size());
+        config.recordings = RecordingsFromFiles(paths, count);
+        if (config.recordings.empty()) {
+            std::fprintf(stderr, "vireon-recorder-emulator: no recordings could be read\n");
+            return 2;
+        }
+    }
+
+    PseudoTerminal pty;
+    if (!pty.Valid()) {
+        std::fprintf(stderr, "vireon-recorder-emulator: cannot open a pseudo-terminal\n");
+        return 1;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::printf("%s\n", pty.SlavePath().c_str());
+    std::fflush(stdout);
+
+    RecorderEmulator emulator(config);
+    emulator.Run(pty, g_stop);
+    const EmulatorStats stats = emulator.Stats();
+    std::fprintf(stderr, "vireon-recorder-emulator: %d download(s) served\n", stats.sessionsDone);
+    return 0;
+}

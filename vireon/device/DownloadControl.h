@@ -1,0 +1,121 @@
+#pragma once
+// CDownloadControl: everything the connection pane does, without its window. Once a
+// second it looks for the recorder's adapter; while one is there a listener thread
+// waits for a recorder to talk. An older recorder is read by the listener itself
+// (streaming); a newer one is handed to the user-interface thread, which reads it
+// with the command protocol. Both write "ECG File %d" raw files, collect them in the
+// download list and hand the list to the processing step.
+//
+// Threads: OnTimer, GetDataFromNewDevice and the processing step run on the thread
+// that runs the timers (the user-interface thread). The listener hands over only by
+// starting timer 1126 or 1127 and ending; the UI thread joins it before it touches
+// the download list.
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vireon/common/Reporter.h"
+#include "vireon/device/DeviceSettings.h"
+#include "vireon/device/DownloadFiles.h"
+#include "vireon/device/DownloadProgress.h"
+#include "vireon/device/Recognition.h"
+#include "vireon/device/TimerHost.h"
+
+namespace vireon {
+
+inline constexpr int kDiscoveryTimer = 1125;       // 1000 ms
+inline constexpr int kProcessStreamTimer = 1126;   // 500 ms, one shot
+inline constexpr int kCommandDownloadTimer = 1127; // 100 ms, one shot
+
+inline constexpr const char* kAttentionCaption = "Attention";
+inline constexpr const char* kNoUserMessage = "Please create a new user before sending ECG data. ";
+inline constexpr const char* kConnectFailedMessage = "Please send data again.  ";
+inline constexpr const char* kBlockFailedMessage = "Can't send data successfully, please send again.";
+
+// How a download attempt ended.
+enum class DownloadOutcome {
+    Processed,      // raw files handed to the processing step
+    NoUser,         // a recorder talked while no user was selected
+    ConnectFailed,  // a newer recorder did not connect in three tries
+    BlockFailed,    // a block of a newer recorder could not be read
+    StreamFailed,   // the streaming transfer fell silent
+    PortLost,       // the listener could not (re)open the adapter's port
+    Stopped,        // shut down while downloading
+};
+
+struct DownloadOptions {
+    DeviceSettings settings = DeviceSettings::Load();
+    // A device path to use instead of discovering adapters (listener and link alike).
+    std::string fixedDevice;
+    // Where the raw files go; empty = the data directory.
+    std::filesystem::path workDirectory;
+};
+
+struct DownloadHooks {
+    std::function<void(bool present)> adapterPresence;  // UI thread, on change
+    DownloadProgress* progress = nullptr;
+    std::function<void()> pumpEvents;                    // between blocks of a command download
+    // The processing step (FileProcess), UI thread.
+    std::function<void(const std::vector<std::filesystem::path>&)> process;
+    // After every download attempt; from the listener thread for its own failures.
+    std::function<void(DownloadOutcome)> ended;
+};
+
+class CDownloadControl {
+public:
+    CDownloadControl(TimerHost& timers, Reporter& reporter, DownloadOptions options, DownloadHooks hooks);
+    ~CDownloadControl();
+    CDownloadControl(const CDownloadControl&) = delete;
+    CDownloadControl& operator=(const CDownloadControl&) = delete;
+
+    // Starts the discovery timer.
+    void OnInitialUpdate();
+    void OnTimer(int id);
+    // The selected user's name (empty when none); any thread.
+    void SetUserName(std::string name);
+    std::string UserName() const;
+    // Stops the listener and waits for it.
+    void Shutdown();
+
+    // The command-protocol download (UI thread).
+    void GetDataFromNewDevice();
+
+    bool AdapterPresent() const { return adapterPresent_; }
+    const std::string& DevicePath() const { return devicePath_; }
+    // The current download's raw files (UI thread, when no listener runs).
+    const std::vector<std::filesystem::path>& DownloadFiles() const { return downloadList_.Files(); }
+
+private:
+    void DiscoveryTick();
+    void StartListener();
+    void JoinListener();
+    void Listen();
+    void StreamDownload(class CSerialPort& port, const std::string& user);
+    // Deletes the download's files and lets discovery resume.
+    void Abort(DownloadOutcome outcome);
+    std::vector<std::string> CandidatePaths() const;
+    void Ended(DownloadOutcome outcome);
+    DownloadProgress& Progress();
+
+    TimerHost& timers_;
+    Reporter& reporter_;
+    DownloadOptions options_;
+    DownloadHooks hooks_;
+    DownloadProgress noProgress_;
+
+    std::thread listener_;
+    std::atomic<bool> listenerRunning_{false};
+    std::atomic<bool> shuttingDown_{false};
+    bool adapterPresent_ = false;
+    std::string devicePath_;
+    DownloadList downloadList_;
+
+    mutable std::mutex userMutex_;
+    std::string userName_;
+};
+
+}  // namespace vireon

@@ -1,0 +1,34 @@
+#pragma once
+// Recognition of a recorder that starts to talk: an older recorder sends zero
+// bytes, a newer one the signature FF 'w' 'w' FE.
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "vireon/device/ByteStream.h"
+
+namespace vireon {
+
+enum class RecorderKind { None, Older, Newer };
+
+inline constexpr size_t kRecognitionBlock = 20;
+inline constexpr std::array<uint8_t, 5> kOlderAnswer = {'f', 'f', 0x00, 0x00, 0x00};
+inline constexpr std::array<uint8_t, 4> kNewerSignature = {0xFF, 'w', 'w', 0xFE};
+inline constexpr std::array<uint8_t, 7> kNewerAnswer = {0xFF, 'q', 'q', 0xFE, 0x00, 0x00, 0x00};
+
+struct Recognition {
+    bool zeros = false;        // 10 or more zero bytes
+    int signatureAt = -1;      // first offset 0..15 of the signature, or -1
+    RecorderKind Kind() const {
+        return signatureAt >= 0 ? RecorderKind::Newer : zeros ? RecorderKind::Older : RecorderKind::None;
+    }
+};
+
+// Judges a 20-byte block (a shorter span is judged as far as it goes).
+Recognition RecogniseBlock(std::span<const uint8_t> block);
+
+// Judges the block and sends the matching answers on `stream`. For a newer recorder
+// it then drains the line, answering again, until it stays quiet for 100 ms.
+RecorderKind Recognise(std::span<const uint8_t> block, ByteStream& stream);
+
+}  // namespace vireon
