@@ -1,0 +1,147 @@
+#include "tests/pipeline/PipelineBatchSupport.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "tools/ecg-synth/SynthFiles.h"
+#include "vexa/VexaI.h"
+#include "vireon/hrv/HrvEngine.h"
+#include "vireon/record/RawRecordFile.h"
+#include "vireon/record/RecordEntry.h"
+
+namespace vireon::test {
+
+fs::path RealRecording(const std::string& name) {
+    const fs::path p = fs::path(VIREON_SHARED_DATA) / "mitdb" / name;
+    return fs::exists(p) ? p : fs::path();
+}
+
+std::vector<unsigned char> FileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Reference ComputeReference(const fs::path& raw, const AnalysisConfig& config) {
+    Reference ref;
+    RawRecord record;
+    EXPECT_EQ(ReadRawRecordFile(raw, record), FileStatus::Ok);
+    const int64_t l = record.inputWords;
+    const int64_t total = 2 * l;
+    ref.offset = total % 75000;
+    ref.length = total - ref.offset;
+
+    std::vector<float> out(static_cast<size_t>(total));
+    CVexaI vexa;
+    vexa.SignalProcess(record.input.data(), out.data(), static_cast<int>(l), 0.075f);
+    for (int64_t i = ref.offset; i < ref.offset + ref.length; ++i) ref.ecg.push_back(out[static_cast<size_t>(i)] * 0.02f);
+
+    std::vector<int32_t> positions;
+    std::vector<int32_t> beatTypes;
+    for (int32_t j = 0; j < vexa.m_nBeatCount; ++j) {
+        const int32_t p = vexa.m_pBeatPos[j];
+        if (p != -1 && p > ref.offset && p < ref.offset + ref.length) {
+            positions.push_back(static_cast<int32_t>(p - ref.offset));
+            beatTypes.push_back(vexa.m_pBeatType[j]);
+        }
+    }
+    if (!positions.empty()) ref.firstBeat = positions[0];
+    for (size_t t = 0; t + 1 < positions.size(); ++t) {
+        ref.intervals.push_back(positions[t + 1] - positions[t]);
+        ref.types.push_back(beatTypes[t]);
+    }
+
+    RecordEntry entry;
+    entry.config = config;
+    entry.intervalCount = static_cast<int32_t>(ref.intervals.size());
+    entry.firstBeat = ref.firstBeat;
+    entry.pIntervals = ref.intervals.data();
+    entry.pIntervalTypes = ref.types.data();
+    CHrvEngine engine;
+    engine.HRV(entry, true);
+    ref.hrv = entry.hrv;
+    if (ref.hrv.N > 0) {
+        ref.trend = engine.Trend();
+        for (SpectrumIndex s : {kFftRaw, kArRaw, kFftDetrended, kArDetrended}) {
+            const std::vector<float>& spectrum = engine.Spectrum(s);
+            ref.psd.insert(ref.psd.end(), spectrum.begin(), spectrum.begin() + ref.hrv.N / 2);
+        }
+    }
+    return ref;
+}
+
+void BatchTest::SetUp() {
+    ASSERT_FALSE(dir_.path().empty());
+    database_ = dir_.path() / "database.db";
+    work_ = dir_.path() / "work";
+    rejected_ = dir_.path() / "rejected";
+    fs::create_directories(work_);
+    fs::create_directories(dir_.path() / "download");
+    CRecordDatabase db(reporter_);
+    ASSERT_TRUE(db.OpenDefault(database_));
+    UserRecord user;
+    user.name = "demo@example.org";
+    user.id = "P-1";
+    ASSERT_TRUE(db.InsertUser(user));
+    owner_ = user.serialno;
+    ASSERT_GT(owner_, 0);
+}
+
+fs::path BatchTest::Synth(const std::string& name, synth::SynthOptions options) {
+    const fs::path p = Raw(name);
+    EXPECT_TRUE(synth::WriteRawFile(p, synth::Synthesize(options)));
+    return p;
+}
+
+fs::path BatchTest::CopyIn(const fs::path& from, const std::string& name) {
+    const fs::path p = Raw(name);
+    fs::copy_file(from, p, fs::copy_options::overwrite_existing);
+    return p;
+}
+
+FileProcessOptions BatchTest::Options(int jobs, bool deleteRawFiles) const {
+    FileProcessOptions o;
+    o.jobs = jobs;
+    o.deleteRawFiles = deleteRawFiles;
+    o.workDirectory = work_;
+    o.rejectedDirectory = rejected_;
+    return o;
+}
+
+FileProcessResult BatchTest::Process(const std::vector<fs::path>& list, const FileProcessOptions& options) {
+    return FileProcess(list, owner_, database_, reporter_, options);
+}
+
+std::vector<StoredRecord> BatchTest::Stored() const {
+    NullReporter quiet;
+    CRecordDatabase db(quiet);
+    std::vector<StoredRecord> out;
+    if (!db.Open(database_)) return out;
+    std::vector<RecordSummary> list;
+    EXPECT_TRUE(db.LoadRecordSummaries(owner_, list));
+    std::reverse(list.begin(), list.end());  // newest first -> serial order
+    for (const RecordSummary& s : list) {
+        StoredRecord r;
+        r.summary = s;
+        r.fields.serialno = s.serialno;
+        EXPECT_TRUE(db.LoadRecordFields(r.fields));
+        r.summary.serialno = s.serialno;
+        EXPECT_TRUE(db.LoadRecordRaw(r.summary, r.blobs));
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<std::string> BatchTest::ReportTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& e : reporter_.Entries()) texts.push_back(e.caption + ": " + e.text);
+    return texts;
+}
+
+size_t BatchTest::FilesIn(const fs::path& folder) const {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return 0;
+    return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+}  // namespace vireon::test
