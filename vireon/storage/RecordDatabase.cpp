@@ -247,12 +247,14 @@ int32_t CRecordDatabase::LastSerial(std::string_view table) {
     return serial;
 }
 
-bool CRecordDatabase::LoadConfig(AnalysisConfig& config) {
+bool CRecordDatabase::LoadConfig(AnalysisConfig& config, bool* found) {
+    if (found) *found = false;
     if (!db_) return Fail(kCaptionGetSerial);
     sql::Statement query(db_.get(), "select * from Configs");
     bool row = false;
     if (!StepFirst(query, kCaptionGetSerial, row)) return false;
     if (!row) return true;
+    if (found) *found = true;
     config.VLF1 = static_cast<float>(query.Double(0));
     config.VLF2 = static_cast<float>(query.Double(1));
     config.LF1 = static_cast<float>(query.Double(2));

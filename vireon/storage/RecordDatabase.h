@@ -84,7 +84,8 @@ public:
 
     // Serial numbers and settings.
     int32_t LastSerial(std::string_view table);
-    bool LoadConfig(AnalysisConfig& config);
+    // No settings row: nothing changes, success, *found false.
+    bool LoadConfig(AnalysisConfig& config, bool* found = nullptr);
     bool SaveConfig(const AnalysisConfig& config);
 
 private:
