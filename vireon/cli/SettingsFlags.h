@@ -1,0 +1,28 @@
+#pragma once
+// The analysis-settings flags shared by the subcommands that run the HRV engine:
+//   --method 0|1|2 --lamda N --arorder N --bands VLF1,VLF2,LF1,LF2,HF1,HF2
+// Flags left out keep the values of the settings they are applied to.
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "vireon/hrv/AnalysisConfig.h"
+
+namespace vireon::cli {
+
+struct SettingsFlags {
+    std::optional<int> method;
+    std::optional<int> lamda;
+    std::optional<int> arorder;
+    std::optional<std::string> bands;
+};
+
+// Adds the four flags to a subcommand.
+void AddSettingsFlags(CLI::App& command, SettingsFlags& flags);
+
+// Applies the given flags to `config`. Returns an empty string on success, else a
+// one-line description of the bad value (config is then unchanged).
+std::string ApplySettingsFlags(const SettingsFlags& flags, AnalysisConfig& config);
+
+}  // namespace vireon::cli
