@@ -142,7 +142,7 @@ std::vector<uint8_t> RecorderEmulator::StreamBytes() const {
 void RecorderEmulator::Run(ByteStream& line, const std::atomic<bool>& stop) {
     int done = 0;
     while (!stop.load()) {
-        if (!Announce(line, stop)) return;
+        if (config_.announce && !Announce(line, stop)) return;
         unlockedA_ = unlockedB_ = silentFromNow_ = false;
         const bool finished = config_.generation == RecorderGeneration::Streaming ? ServeStream(line, stop)
                                                                                    : ServeCommands(line, stop);

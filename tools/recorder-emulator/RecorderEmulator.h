@@ -47,6 +47,9 @@ struct EmulatorConfig {
     // Streaming.
     long stopAfterStreamBytes = -1;  // go silent after this many bytes of the stream
 
+    // False: start answering commands (or streaming) at once, without announcing.
+    bool announce = true;
+
     // Sessions: downloads to serve before Run returns (0 = until stopped).
     int sessions = 1;
     std::chrono::milliseconds announceInterval{100};

@@ -43,6 +43,8 @@ private:
 MemoryStreamPair::MemoryStreamPair()
     : a_(std::make_unique<End>(bToA_, aToB_)), b_(std::make_unique<End>(aToB_, bToA_)) {}
 
+MemoryStreamPair::~MemoryStreamPair() = default;
+
 ByteStream& MemoryStreamPair::A() { return *a_; }
 ByteStream& MemoryStreamPair::B() { return *b_; }
 

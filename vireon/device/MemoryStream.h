@@ -13,6 +13,7 @@ namespace vireon {
 class MemoryStreamPair {
 public:
     MemoryStreamPair();
+    ~MemoryStreamPair();
     ByteStream& A();
     ByteStream& B();
 

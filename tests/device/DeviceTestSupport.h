@@ -1,0 +1,64 @@
+#pragma once
+// Small fixtures of the device tests: temporary folders, an emulated recorder on a
+// pseudo-terminal running on its own thread, recordings and file contents.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PseudoTerminal.h"
+#include "RecorderEmulator.h"
+#include "vireon/device/DeviceSettings.h"
+
+namespace vireon::test {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The settings the tests use: access codes other than the built-in defaults, so a
+// passing download shows they came from the settings.
+DeviceSettings TestDeviceSettings();
+
+// An emulated recorder on a pseudo-terminal, served on a thread until destroyed.
+class EmulatedRecorder {
+public:
+    explicit EmulatedRecorder(emulator::EmulatorConfig config);
+    ~EmulatedRecorder();
+    const std::string& Path() const { return pty_.SlavePath(); }
+    int PtyNumber() const { return pty_.SlaveNumber(); }
+    emulator::EmulatorStats Stats() const { return emulator_.Stats(); }
+    int Requests(const std::string& key) const;
+    void Stop();
+
+private:
+    emulator::PseudoTerminal pty_;
+    emulator::RecorderEmulator emulator_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A config for the given generation holding `recordings`, with the test codes.
+emulator::EmulatorConfig RecorderConfig(emulator::RecorderGeneration generation,
+                                        std::vector<std::vector<uint16_t>> recordings);
+
+// A recording of `count` values 0..4095 that differ from record to record.
+std::vector<uint16_t> MakeRecording(size_t count, unsigned seed);
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& file);
+// The bytes of the values as little-endian float32, as a raw record file holds them.
+std::vector<uint8_t> FloatBytes(const std::vector<uint16_t>& values);
+
+// The sample recordings committed with the project.
+std::vector<std::filesystem::path> SampleFiles();
+
+}  // namespace vireon::test
