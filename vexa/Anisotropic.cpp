@@ -31,7 +31,9 @@ float ContrastScale(const float* residual, int first, int last, int total) {
     return bins > 4 ? static_cast<float>(bins) : 4.0f;
 }
 
-void DiffusionStep(const float* __restrict src, float* __restrict dst, const float* __restrict g, int first,
+// Built for AVX2 and for plain x86-64, chosen at run time; both give the same
+// bits because each element sees the same IEEE operations in the same order.
+__attribute__((target_clones("avx2", "default"))) void DiffusionStep(const float* __restrict src, float* __restrict dst, const float* __restrict g, int first,
                    int last) {
     // Same arithmetic, in the same order, as the plain loop; contraction is off,
     // so the vectorised loop gives bit-identical results.
@@ -47,9 +49,9 @@ void CVexaI::Anisotropic(float* x) {
     const int total = 2 * m_nSamples;
     if (total <= 10) return;
     const size_t size = static_cast<size_t>(total);
-    auto e = vexa::TryAllocate<float>(size);
-    auto g = vexa::TryAllocate<float>(size);
-    auto t = vexa::TryAllocate<float>(size);
+    vexa::WorkBuffer<float> e(m_pWorkspace, size);
+    vexa::WorkBuffer<float> g(m_pWorkspace, size);
+    vexa::WorkBuffer<float> t(m_pWorkspace, size);
     if (!e || !g || !t) {
         m_bWorkFailed = true;
         return;
@@ -59,10 +61,10 @@ void CVexaI::Anisotropic(float* x) {
 
     // Closing of the opening with an 11-sample element; E and G read as zero
     // outside 5..N-6.
-    for (int i = first; i <= last; ++i) e[i] = vexa::WindowMin(x + i - 5, 11);
-    for (int i = first; i <= last; ++i) g[i] = vexa::WindowMax(&e[i - 5], 11);
-    for (int i = first; i <= last; ++i) e[i] = vexa::WindowMax(&g[i - 5], 11);
-    for (int i = first; i <= last; ++i) g[i] = vexa::WindowMin(&e[i - 5], 11);
+    vexa::WindowMinRange(x, e.get(), first, last, 5);
+    vexa::WindowMaxRange(e.get(), g.get(), first, last, 5);
+    vexa::WindowMaxRange(g.get(), e.get(), first, last, 5);
+    vexa::WindowMinRange(e.get(), g.get(), first, last, 5);
 
     // Residual from the envelope, and the contrast scale from its histogram.
     for (int i = first; i <= last; ++i) {
@@ -73,9 +75,10 @@ void CVexaI::Anisotropic(float* x) {
     const float kappa2 = kappa * kappa;
 
     // Conduction from the largest residual of nine around each sample.
+    float* m = t.get();
+    vexa::WindowMaxRange(e.get(), m, first, last, 4);
     for (int i = first; i <= last; ++i) {
-        const float m = vexa::WindowMax(&e[i - 4], 9);
-        const float arg = -(m * m) / kappa2;
+        const float arg = -(m[i] * m[i]) / kappa2;
         g[i] = static_cast<float>(vexa::ReproducibleExp(arg));
     }
 

@@ -10,11 +10,11 @@ void CVexaI::RemoveBaseline(float* x, int* beats, int count) {
     const int total = 2 * m_nSamples;
     if (count <= 0 || total <= 0) return;
     const size_t n = static_cast<size_t>(count);
-    auto xsStore = vexa::TryAllocate<float>(n);
-    auto ysStore = vexa::TryAllocate<float>(n);
-    auto y2Store = vexa::TryAllocate<float>(n);
-    auto workStore = vexa::TryAllocate<float>(n);
-    auto baseline = vexa::TryAllocate<float>(static_cast<size_t>(total));
+    vexa::WorkBuffer<float> xsStore(m_pWorkspace, n);
+    vexa::WorkBuffer<float> ysStore(m_pWorkspace, n);
+    vexa::WorkBuffer<float> y2Store(m_pWorkspace, n);
+    vexa::WorkBuffer<float> workStore(m_pWorkspace, n);
+    vexa::WorkBuffer<float> baseline(m_pWorkspace, static_cast<size_t>(total));
     if (!xsStore || !ysStore || !y2Store || !workStore || !baseline) {
         m_bWorkFailed = true;
         return;
@@ -38,8 +38,7 @@ void CVexaI::RemoveBaseline(float* x, int* beats, int count) {
     if (!vexa::CubicSpline(xs, ys, y2Store.get(), workStore.get(), knots)) return;
 
     const int firstKnot = static_cast<int>(xs[0]);
-    for (int i = firstKnot; i < total; ++i)
-        baseline[i] = vexa::SplineValue(xs, ys, y2Store.get(), knots, static_cast<float>(i));
+    vexa::SplineFill(xs, ys, y2Store.get(), knots, firstKnot, total, baseline.get());
     for (int i = 0; i < firstKnot; ++i) baseline[i] = ys[0];
     for (int i = 0; i < total; ++i) x[i] = x[i] - baseline[i];
 }

@@ -28,8 +28,8 @@ void BeatWindow(const float* x, int total, int p, int d, float* out) {
 void CVexaI::ArrhythmiaAnalysis(float* x) {
     const int total = 2 * m_nSamples;
     if (m_nBeatCount <= 0 || total <= 0) return;
-    auto labelStore = vexa::TryAllocate<int>(static_cast<size_t>(m_nCapacity));
-    auto flagStore = vexa::TryAllocate<unsigned char>(static_cast<size_t>(m_nCapacity));
+    vexa::WorkBuffer<int> labelStore(m_pWorkspace, static_cast<size_t>(m_nCapacity));
+    vexa::WorkBuffer<unsigned char> flagStore(m_pWorkspace, static_cast<size_t>(m_nCapacity));
     if (!labelStore || !flagStore) {
         m_bWorkFailed = true;
         return;
@@ -126,12 +126,12 @@ void CVexaI::RRIAnalysis(int dominant, int* labels) {
     constexpr int kMaxClusters = 50;
     std::fill_n(m_pBeatType, m_nCapacity, 0);
     const size_t cap = static_cast<size_t>(m_nCapacity);
-    auto posStore = vexa::TryAllocate<int>(cap);        // dominant positions P
-    auto rrStore = vexa::TryAllocate<int>(cap);         // intervals D
-    auto pairStore = vexa::TryAllocate<int>(cap);       // pair labels
-    auto normalStore = vexa::TryAllocate<unsigned char>(cap);   // dominant beat typed normal
-    auto deleteStore = vexa::TryAllocate<unsigned char>(cap);   // beat inside a normal interval
-    auto spanStore = vexa::TryAllocate<int64_t>(cap);           // normal intervals
+    vexa::WorkBuffer<int> posStore(m_pWorkspace, cap);        // dominant positions P
+    vexa::WorkBuffer<int> rrStore(m_pWorkspace, cap);         // intervals D
+    vexa::WorkBuffer<int> pairStore(m_pWorkspace, cap);       // pair labels
+    vexa::WorkBuffer<unsigned char> normalStore(m_pWorkspace, cap);   // dominant beat typed normal
+    vexa::WorkBuffer<unsigned char> deleteStore(m_pWorkspace, cap);   // beat inside a normal interval
+    vexa::WorkBuffer<int64_t> spanStore(m_pWorkspace, cap);           // normal intervals
     if (!posStore || !rrStore || !pairStore || !normalStore || !deleteStore || !spanStore) {
         m_bWorkFailed = true;
         return;

@@ -15,7 +15,7 @@ void CVexaI::Filter(float* x) {
     if (total <= 0) return;
 
     // u holds y - 1300 preceded by 25 zeros (nothing before the start).
-    auto buffer = vexa::TryAllocate<float>(static_cast<size_t>(total) + kTaps - 1);
+    vexa::WorkBuffer<float> buffer(m_pWorkspace, static_cast<size_t>(total) + kTaps - 1);
     if (!buffer) {
         m_bWorkFailed = true;
         return;

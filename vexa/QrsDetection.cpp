@@ -61,12 +61,12 @@ void CVexaI::DetectQRS(float* x) {
     m_nBeatCount = 0;
     if (total <= 0) return;
     const size_t size = static_cast<size_t>(total);
-    auto smooth = vexa::TryAllocate<float>(size);   // F
-    auto detail = vexa::TryAllocate<float>(size);   // C
-    auto feature = vexa::TryAllocate<float>(size);  // A
-    auto t1 = vexa::TryAllocate<float>(size);
-    auto t2 = vexa::TryAllocate<float>(size);
-    auto t3 = vexa::TryAllocate<float>(size);
+    vexa::WorkBuffer<float> smooth(m_pWorkspace, size);   // F
+    vexa::WorkBuffer<float> detail(m_pWorkspace, size);   // C
+    vexa::WorkBuffer<float> feature(m_pWorkspace, size);  // A
+    vexa::WorkBuffer<float> t1(m_pWorkspace, size);
+    vexa::WorkBuffer<float> t2(m_pWorkspace, size);
+    vexa::WorkBuffer<float> t3(m_pWorkspace, size);
     if (!smooth || !detail || !feature || !t1 || !t2 || !t3) {
         m_bWorkFailed = true;
         return;
@@ -76,7 +76,7 @@ void CVexaI::DetectQRS(float* x) {
     float* A = feature.get();
 
     // Smoothed signal: mean of the 5-sample opening and closing.
-    if (!vexa::MorphOpen(x, t1.get(), total, 2) || !vexa::MorphClose(x, t2.get(), total, 2)) {
+    if (!vexa::MorphOpen(x, t1.get(), total, 2, m_pWorkspace) || !vexa::MorphClose(x, t2.get(), total, 2, m_pWorkspace)) {
         m_bWorkFailed = true;
         return;
     }
@@ -85,7 +85,7 @@ void CVexaI::DetectQRS(float* x) {
     // Detail signal: x less its 11-sample closing of the opening.
     std::fill_n(t1.get(), size, 0.0f);
     std::fill_n(t2.get(), size, 0.0f);
-    if (!vexa::MorphOpen(x, t1.get(), total, 5) || !vexa::MorphClose(t1.get(), t2.get(), total, 5)) {
+    if (!vexa::MorphOpen(x, t1.get(), total, 5, m_pWorkspace) || !vexa::MorphClose(t1.get(), t2.get(), total, 5, m_pWorkspace)) {
         m_bWorkFailed = true;
         return;
     }
@@ -153,8 +153,8 @@ float CVexaI::EstimateThreshold(float* signal, float* feature, int count, int th
     constexpr int kWindow = 100;
     constexpr int kMaxTemplates = 50;
     const float limit = static_cast<float>(threshold);
-    auto peaks = vexa::TryAllocate<float>(static_cast<size_t>(m_nCapacity));
-    auto labels = vexa::TryAllocate<int>(static_cast<size_t>(m_nCapacity));
+    vexa::WorkBuffer<float> peaks(m_pWorkspace, static_cast<size_t>(m_nCapacity));
+    vexa::WorkBuffer<int> labels(m_pWorkspace, static_cast<size_t>(m_nCapacity));
     if (!peaks || !labels) {
         m_bWorkFailed = true;
         return 0.0f;

@@ -1,6 +1,8 @@
 #include "vexa/SignalRoutines.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "vexa/WorkBuffer.h"
@@ -23,30 +25,76 @@ float WindowMax(const float* v, int count) {
 
 namespace {
 
-using WindowOp = float (*)(const float*, int);
+constexpr int kRangeChunk = 256;
 
-// First pass over the centres w..n-w-2 with `first`, then the second pass with
-// `second`, its windows limited to the entries the first pass computed.
-bool Morph(const float* x, float* out, int n, int w, WindowOp first, WindowOp second) {
+// Chunks of centres side by side; per centre the values are taken in window
+// order starting from the same initial value as WindowMin / WindowMax.
+template <bool kMin>
+void WindowRange(const float* x, float* out, int first, int last, int half) {
+    float acc[kRangeChunk];
+    const int width = 2 * half + 1;
+    for (int i0 = first; i0 <= last; i0 += kRangeChunk) {
+        const int count = last - i0 + 1 < kRangeChunk ? last - i0 + 1 : kRangeChunk;
+        for (int c = 0; c < count; ++c) acc[c] = kMin ? 10000.0f : -10000.0f;
+        for (int k = 0; k < width; ++k) {
+            const float* v = x + i0 - half + k;
+            for (int c = 0; c < count; ++c) {
+                if constexpr (kMin)
+                    acc[c] = v[c] < acc[c] ? v[c] : acc[c];
+                else
+                    acc[c] = v[c] > acc[c] ? v[c] : acc[c];
+            }
+        }
+        for (int c = 0; c < count; ++c) out[i0 + c] = acc[c];
+    }
+}
+
+// First pass over the centres w..n-w-2 (min for an opening, max for a
+// closing), then the second pass with the other operation, its windows limited
+// to the entries the first pass computed.
+template <bool kOpen>
+bool Morph(const float* x, float* out, int n, int w, Workspace* workspace) {
     const int lo = w;
     const int hi = n - w - 2;  // last centre, one short of the last full window
     if (hi < lo) return true;
-    auto t = TryAllocate<float>(static_cast<size_t>(n));
+    WorkBuffer<float> t(workspace, static_cast<size_t>(n));
     if (!t) return false;
-    for (int i = lo; i <= hi; ++i) t[i] = first(x + i - w, 2 * w + 1);
-    for (int i = lo; i <= hi; ++i) {
+    WindowRange<kOpen>(x, t.get(), lo, hi, w);
+    // Centres whose window reaches outside lo..hi take a shortened window.
+    auto edge = [&](int i) {
         const int a = i - w < lo ? lo : i - w;
         const int b = i + w > hi ? hi : i + w;
-        out[i] = second(&t[a], b - a + 1);
+        out[i] = kOpen ? WindowMax(&t[a], b - a + 1) : WindowMin(&t[a], b - a + 1);
+    };
+    const int innerLo = lo + w;
+    const int innerHi = hi - w;
+    if (innerLo > innerHi) {
+        for (int i = lo; i <= hi; ++i) edge(i);
+        return true;
     }
+    for (int i = lo; i < innerLo; ++i) edge(i);
+    WindowRange<!kOpen>(t.get(), out, innerLo, innerHi, w);
+    for (int i = innerHi + 1; i <= hi; ++i) edge(i);
     return true;
 }
 
 }  // namespace
 
-bool MorphOpen(const float* x, float* out, int n, int w) { return Morph(x, out, n, w, WindowMin, WindowMax); }
+void WindowMinRange(const float* x, float* out, int first, int last, int half) {
+    WindowRange<true>(x, out, first, last, half);
+}
 
-bool MorphClose(const float* x, float* out, int n, int w) { return Morph(x, out, n, w, WindowMax, WindowMin); }
+void WindowMaxRange(const float* x, float* out, int first, int last, int half) {
+    WindowRange<false>(x, out, first, last, half);
+}
+
+bool MorphOpen(const float* x, float* out, int n, int w, Workspace* workspace) {
+    return Morph<true>(x, out, n, w, workspace);
+}
+
+bool MorphClose(const float* x, float* out, int n, int w, Workspace* workspace) {
+    return Morph<false>(x, out, n, w, workspace);
+}
 
 float CorrelationCoefficient(const float* a, const float* b, int count) {
     if (count <= 0) return std::numeric_limits<float>::quiet_NaN();
@@ -94,14 +142,32 @@ double ReproducibleExp(double x) {
     constexpr double kInvLn2 = 1.44269504088896338700e+00;
     const double k = std::nearbyint(x * kInvLn2);
     const double r = (x - k * kLn2Hi) - k * kLn2Lo;
-    // Taylor series to degree 14: error far below one unit of a float result.
-    double term = 1.0;
-    double sum = 1.0;
-    for (int i = 1; i <= 14; ++i) {
-        term = term * r / i;
-        sum += term;
-    }
-    return std::ldexp(sum, static_cast<int>(k));
+    // Taylor series to degree 13 by Horner: error far below one unit of a
+    // float result.
+    static constexpr double kInvFactorial[14] = {
+        1.0,
+        1.0,
+        1.0 / 2,
+        1.0 / 6,
+        1.0 / 24,
+        1.0 / 120,
+        1.0 / 720,
+        1.0 / 5040,
+        1.0 / 40320,
+        1.0 / 362880,
+        1.0 / 3628800,
+        1.0 / 39916800,
+        1.0 / 479001600,
+        1.0 / 6227020800.0};
+    double sum = kInvFactorial[13];
+    for (int i = 12; i >= 0; --i) sum = sum * r + kInvFactorial[i];
+    const int e = static_cast<int>(k);
+    if (e < -1021 || e > 1023) return std::ldexp(sum, e);
+    // 2^e exactly, built from its bits.
+    const uint64_t bits = static_cast<uint64_t>(e + 1023) << 52;
+    double scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return sum * scale;
 }
 
 }  // namespace vexa

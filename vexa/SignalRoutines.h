@@ -2,16 +2,24 @@
 // Small signal routines shared by the detection and classification stages.
 namespace vexa {
 
+class Workspace;
+
 // Minimum / maximum of count values; 10000 / -10000 when count is 0.
 float WindowMin(const float* v, int count);
 float WindowMax(const float* v, int count);
+
+// out[i] = WindowMin(x + i - half, 2*half + 1) for i = first..last, and the
+// same for WindowMax; the windows are scanned in the same order, so the results
+// are exactly those of the single-window routines, computed many at a time.
+void WindowMinRange(const float* x, float* out, int first, int last, int half);
+void WindowMaxRange(const float* x, float* out, int first, int last, int half);
 
 // Flat opening / closing of x[0..n-1] with an element of 2w+1 samples, written
 // to out[w..n-w-2]; other entries of out are left as they are. The second pass
 // reads only entries its first pass computed. Returns false when the work
 // buffer cannot be allocated (out is then untouched).
-bool MorphOpen(const float* x, float* out, int n, int w);
-bool MorphClose(const float* x, float* out, int n, int w);
+bool MorphOpen(const float* x, float* out, int n, int w, Workspace* workspace = nullptr);
+bool MorphClose(const float* x, float* out, int n, int w, Workspace* workspace = nullptr);
 
 // Signed squared correlation of two sequences, NaN when either is constant.
 float CorrelationCoefficient(const float* a, const float* b, int count);

@@ -22,6 +22,17 @@ bool CubicSpline(const float* xs, const float* ys, float* y2, float* work, int c
     return true;
 }
 
+namespace {
+
+float Evaluate(const float* xs, const float* ys, const float* y2, int lo, int hi, float t) {
+    const float h = xs[hi] - xs[lo];
+    const float a = (xs[hi] - t) / h;
+    const float b = (t - xs[lo]) / h;
+    return a * ys[lo] + b * ys[hi] + ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) * 0.16666667f;
+}
+
+}  // namespace
+
 float SplineValue(const float* xs, const float* ys, const float* y2, int count, float t) {
     int lo = 0;
     int hi = count - 1;
@@ -32,10 +43,17 @@ float SplineValue(const float* xs, const float* ys, const float* y2, int count, 
         else
             lo = mid;
     }
-    const float h = xs[hi] - xs[lo];
-    const float a = (xs[hi] - t) / h;
-    const float b = (t - xs[lo]) / h;
-    return a * ys[lo] + b * ys[hi] + ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) * 0.16666667f;
+    return Evaluate(xs, ys, y2, lo, hi, t);
+}
+
+void SplineFill(const float* xs, const float* ys, const float* y2, int count, int from, int to, float* out) {
+    // The bisection ends on the last interval lo (<= count-2) with xs[lo] <= t.
+    int lo = 0;
+    for (int i = from; i < to; ++i) {
+        const float t = static_cast<float>(i);
+        while (lo + 1 <= count - 2 && xs[lo + 1] <= t) ++lo;
+        out[i] = Evaluate(xs, ys, y2, lo, lo + 1, t);
+    }
 }
 
 }  // namespace vexa

@@ -33,6 +33,7 @@ CVexaI& CVexaI::operator=(const CVexaI& other) {
     m_nSamples = other.m_nSamples;
     m_fGain = other.m_fGain;
     m_bWorkFailed = other.m_bWorkFailed;
+    m_pWorkspace = nullptr;
     if (m_pBeatPos && other.m_pBeatPos) {
         std::memcpy(m_pBeatPos, other.m_pBeatPos, sizeof(int32_t) * kBeatCapacity);
         std::memcpy(m_pBeatType, other.m_pBeatType, sizeof(int32_t) * kBeatCapacity);
@@ -57,6 +58,17 @@ int CVexaI::SignalProcess(float* in, float* out, int n, float gain) {
         return 1;
     }
     std::fill_n(m_pBeatType, m_nCapacity, 0);
+
+    // One reservation for the whole call: the peak is QRS detection with seven
+    // arrays of 2n floats, plus the beat-sized tables. Without it the stages
+    // allocate for themselves.
+    vexa::Workspace workspace;
+    const size_t bytes = 8 * (total + 64) * sizeof(float) + 8 * static_cast<size_t>(m_nCapacity) * 8;
+    struct Use {
+        CVexaI& self;
+        ~Use() { self.m_pWorkspace = nullptr; }
+    } use{*this};
+    if (workspace.Reserve(bytes)) m_pWorkspace = &workspace;
 
     // Each stage sets m_bWorkFailed when it cannot allocate its work buffers.
     auto failed = [&] {
@@ -97,7 +109,7 @@ void CVexaI::Uncompression(float* in, float* out) {
     const int total = 2 * n;
     // z: the input with a zero inserted before every sample, preceded by five
     // zeros so every output sample takes all six taps.
-    auto z = vexa::TryAllocate<float>(static_cast<size_t>(total) + 5);
+    vexa::WorkBuffer<float> z(m_pWorkspace, static_cast<size_t>(total) + 5);
     if (!z) {
         m_bWorkFailed = true;
         return;

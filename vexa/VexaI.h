@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace vexa {
+class Workspace;
+}
+
 #if defined(VEXA_BUILDING_LIBRARY)
 #define VEXA_API __attribute__((visibility("default")))
 #define VEXA_LOCAL __attribute__((visibility("hidden")))
@@ -64,6 +68,10 @@ protected:
     // Set by a stage that could not allocate its work buffers; SignalProcess
     // then returns an empty beat list and a zero output.
     bool m_bWorkFailed = false;
+
+    // Memory the stages take their work arrays from during SignalProcess;
+    // null outside it (the stages then allocate their own).
+    vexa::Workspace* m_pWorkspace = nullptr;
 
 private:
     VEXA_LOCAL void AllocateBeatArrays();

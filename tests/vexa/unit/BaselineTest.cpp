@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "unit/VexaProbe.h"
@@ -133,6 +134,23 @@ TEST(RemoveBaseline, SingleKnotLeavesTheSignal) {
     probe.m_fGain = 0.075f;
     probe.RemoveBaseline(x.data(), &beat, 1);
     EXPECT_EQ(x, before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CubicSpline, FillWalkEqualsBisection) {
+    const float xs[6] = {3, 17, 40, 41, 90, 130};
+    const float ys[6] = {5, -3, 8, 9, 0, 2};
+    float y2[6], work[6];
+    ASSERT_TRUE(vexa::CubicSpline(xs, ys, y2, work, 6));
+    std::vector<float> filled(200, 0.0f);
+    vexa::SplineFill(xs, ys, y2, 6, 3, 200, filled.data());
+    for (int i = 3; i < 200; ++i) {
+        const float v = vexa::SplineValue(xs, ys, y2, 6, static_cast<float>(i));
+        ASSERT_EQ(std::memcmp(&filled[i], &v, 4), 0) << i;
+    }
 }
 
 }  // namespace

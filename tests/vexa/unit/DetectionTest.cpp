@@ -54,7 +54,9 @@ TEST_P(RunCounting, OnlyRunsLongerThanEightMakeACandidate) {
     for (const auto& r : c.runs) f.AddRun(r);
     vexa_test::AddSpike(f.detail, c.detailPeak, 100.0f, 1.0f);
     EXPECT_FLOAT_EQ(Estimate(probe, f), c.expected);
-    if (c.candidateAt >= 0) EXPECT_EQ(probe.m_pBeatPos[0], c.candidateAt);
+    if (c.candidateAt >= 0) {
+        EXPECT_EQ(probe.m_pBeatPos[0], c.candidateAt);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -119,6 +121,53 @@ TEST(ReproducibleExp, MatchesTheLibraryExpClosely) {
     }
     EXPECT_EQ(vexa::ReproducibleExp(-1e6), 0.0);
     EXPECT_TRUE(std::isnan(vexa::ReproducibleExp(std::numeric_limits<double>::quiet_NaN())));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowRange, SameAsTheSingleWindowRoutines) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> value(-20000.0f, 20000.0f);  // beyond the start values too
+    std::vector<float> x(1200);
+    for (float& v : x) v = value(rng);
+    x[300] = -0.0f;
+    x[301] = 0.0f;
+    for (int half : {2, 4, 5}) {
+        std::vector<float> mins(x.size(), 1.0f), maxs(x.size(), 1.0f);
+        const int first = half, last = static_cast<int>(x.size()) - half - 1;
+        vexa::WindowMinRange(x.data(), mins.data(), first, last, half);
+        vexa::WindowMaxRange(x.data(), maxs.data(), first, last, half);
+        for (int i = first; i <= last; ++i) {
+            const float a = vexa::WindowMin(&x[i - half], 2 * half + 1);
+            const float b = vexa::WindowMax(&x[i - half], 2 * half + 1);
+            ASSERT_EQ(std::memcmp(&mins[i], &a, 4), 0) << half << " " << i;
+            ASSERT_EQ(std::memcmp(&maxs[i], &b, 4), 0) << half << " " << i;
+        }
+        EXPECT_EQ(mins[first - 1], 1.0f);
+        EXPECT_EQ(maxs[last + 1], 1.0f);
+    }
+}
+
+TEST(Morph, SameAsTheDirectDefinition) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> value(-500.0f, 500.0f);
+    for (int n : {3, 9, 14, 25, 400}) {
+        std::vector<float> x(n);
+        for (float& v : x) v = value(rng);
+        for (int w : {2, 5}) {
+            std::vector<float> fast(n, 3.0f), direct(n, 3.0f), t(n, 0.0f);
+            ASSERT_TRUE(vexa::MorphOpen(x.data(), fast.data(), n, w));
+            const int lo = w, hi = n - w - 2;
+            for (int i = lo; i <= hi; ++i) t[i] = vexa::WindowMin(&x[i - w], 2 * w + 1);
+            for (int i = lo; i <= hi; ++i) {
+                const int a = std::max(lo, i - w), b = std::min(hi, i + w);
+                direct[i] = vexa::WindowMax(&t[a], b - a + 1);
+            }
+            EXPECT_EQ(fast, direct) << "n " << n << " w " << w;
+        }
+    }
 }
 
 }  // namespace
