@@ -37,7 +37,8 @@ std::vector<fs::path> DerivedBases(const std::vector<fs::path>& list, const fs::
         std::string name = list[i].filename().string();
         if (name.empty()) name = "record";
         if (!used.insert(name).second) {
-            name += "_" + std::to_string(i + 1);
+            name.push_back('_');
+            name += std::to_string(i + 1);
             used.insert(name);
         }
         bases.push_back(workDirectory / name);
@@ -90,7 +91,12 @@ FileOutcome ProcessOne(const fs::path& raw, int listIndex, const AnalysisConfig&
     return {true, {}};
 }
 
-std::string Quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
+std::string Quoted(const fs::path& p) {
+    std::string text = p.string();
+    text.insert(text.begin(), '"');
+    text.push_back('"');
+    return text;
+}
 
 }  // namespace
 
