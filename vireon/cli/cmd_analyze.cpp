@@ -1,7 +1,9 @@
-// vireon-cli analyze: runs the signal-processing library over one raw record
-// file and prints the header, the input length and the beat list.
-#include <cstdint>
+// vireon-cli analyze: runs the per-file steps of the processing pipeline over one
+// raw record file (no database) and prints what they give: the header, the input
+// length, the library's beats, the kept blocks, the intervals, the list texts and
+// the HRV results with trend and spectra.
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,25 +14,19 @@
 #include <nlohmann/json.hpp>
 
 #include "CliRegistry.h"
-#include "vexa/VexaI.h"
+#include "SettingsFlags.h"
+#include "vireon/common/Reporter.h"
+#include "vireon/record/PipelineRecording.h"
 #include "vireon/record/RawRecordFile.h"
 
 namespace vireon::cli {
 namespace {
 
-constexpr float kLibraryGain = 0.075f;
-
 struct AnalyzeOptions {
     std::string rawFile;
     bool json = false;
     std::string signalOut;
-};
-
-// What the library made of one recording.
-struct LibraryResult {
-    std::vector<float> signal;  // 2l output samples, before the 0.02 scale
-    std::vector<int32_t> positions;
-    std::vector<int32_t> types;
+    SettingsFlags settings;
 };
 
 RawRecord LoadRawRecord(const std::string& path) {
@@ -40,17 +36,6 @@ RawRecord LoadRawRecord(const std::string& path) {
     if (record.inputWords <= 0) FailWith(path + " is too short: it holds no samples");
     if (record.inputWords > INT32_MAX / 2) FailWith(path + " is too long");
     return record;
-}
-
-LibraryResult RunLibrary(RawRecord& record) {
-    LibraryResult result;
-    const int n = static_cast<int>(record.inputWords);
-    result.signal.assign(2 * static_cast<size_t>(n), 0.0f);
-    auto vexa = std::make_unique<CVexaI>();  // 80 kB of beat arrays: not on the stack
-    vexa->SignalProcess(record.input.data(), result.signal.data(), n, kLibraryGain);
-    result.positions.assign(vexa->m_pBeatPos, vexa->m_pBeatPos + vexa->m_nBeatCount);
-    result.types.assign(vexa->m_pBeatType, vexa->m_pBeatType + vexa->m_nBeatCount);
-    return result;
 }
 
 void WriteSignal(const std::string& path, const std::vector<float>& signal) {
@@ -73,45 +58,100 @@ nlohmann::json HeaderJson(const RawRecordHeader& h) {
             {"stLevel", h.stLevel},     {"sdnn", h.sdnn},           {"year", h.year}};
 }
 
-nlohmann::json BeatsJson(const LibraryResult& result) {
+nlohmann::json BeatsJson(const RecordingAnalysis& a) {
     nlohmann::json beats = nlohmann::json::array();
-    for (size_t i = 0; i < result.positions.size(); ++i) beats.push_back({result.positions[i], result.types[i]});
+    for (size_t i = 0; i < a.beatPositions.size(); ++i) beats.push_back({a.beatPositions[i], a.beatTypes[i]});
     return beats;
 }
 
-void PrintSummary(const std::string& path, const RawRecord& record, const LibraryResult& result) {
+nlohmann::json TextsJson(const RecordTexts& t) {
+    return {{"filename", t.filename}, {"date", t.date}, {"time", t.time},
+            {"hr", t.hr},             {"st", t.st},     {"sdnn", t.sdnn}};
+}
+
+nlohmann::json HrvJson(const HrvResult& r) {
+    nlohmann::json hrv = nlohmann::json::array();
+    for (int i = 0; i < 59; ++i) hrv.push_back(r.value[i]);
+    hrv.push_back(r.N);
+    return hrv;
+}
+
+nlohmann::json SpectraJson(const RecordingAnalysis& a) {
+    const char* names[4] = {"fftRaw", "arRaw", "fftDetrended", "arDetrended"};
+    nlohmann::json spectra = nlohmann::json::object();
+    for (size_t s = 0; s < 4; ++s) spectra[names[s]] = a.spectra[s];
+    return spectra;
+}
+
+void PrintSummary(const std::string& path, const RecordingAnalysis& a) {
     size_t normal = 0;
-    for (int32_t t : result.types) normal += t == 1 ? 1 : 0;
-    const double share = result.types.empty() ? 0.0 : 100.0 * static_cast<double>(normal) / result.types.size();
+    for (int32_t t : a.beatTypes) normal += t == 1 ? 1 : 0;
+    const double share = a.beatTypes.empty() ? 0.0 : 100.0 * static_cast<double>(normal) / a.beatTypes.size();
     std::printf("file: %s\n", path.c_str());
-    std::printf("inputWords: %lld\n", static_cast<long long>(record.inputWords));
-    std::printf("beats: %zu\n", result.positions.size());
+    std::printf("inputWords: %lld\n", static_cast<long long>(a.blocks.inputWords));
+    std::printf("beats: %zu\n", a.beatPositions.size());
     std::printf("normalBeats: %zu\n", normal);
     std::printf("normalShare: %.1f\n", share);
+    std::printf("offset: %lld\n", static_cast<long long>(a.blocks.offset));
+    std::printf("length: %lld\n", static_cast<long long>(a.blocks.length));
+    std::printf("firstBeat: %d\n", a.series.firstBeat);
+    std::printf("intervals: %zu\n", a.series.intervals.size());
+    std::printf("filename: %s\ndate: %s\ntime: %s\nhr: %s\nst: %s\nsdnn: %s\n", a.texts.filename.c_str(),
+                a.texts.date.c_str(), a.texts.time.c_str(), a.texts.hr.c_str(), a.texts.st.c_str(),
+                a.texts.sdnn.c_str());
+    std::printf("N: %d\n", a.hrv.N);
+    if (a.hrv.N > 0) {
+        const float* v = a.hrv.value;
+        std::printf("Mean: %.1f ms\nSDNN: %.1f ms\nRMSSD: %.1f ms\nLF/HF (FFT): %.2f\nLF/HF (AR): %.2f\n",
+                    static_cast<double>(v[hrv_index::Mean]), static_cast<double>(v[hrv_index::SDNN]),
+                    static_cast<double>(v[hrv_index::RMSSD]),
+                    static_cast<double>(v[hrv_index::FftRaw + static_cast<int>(hrv_index::BandLFHF)]),
+                    static_cast<double>(v[hrv_index::ArRaw + static_cast<int>(hrv_index::BandLFHF)]));
+    }
 }
 
 void RunAnalyze(const AnalyzeOptions& options) {
+    AnalysisConfig config = DefaultAnalysisConfig();
+    const std::string bad = ApplySettingsFlags(options.settings, config);
+    if (!bad.empty()) FailWith(bad);
+
     RawRecord record = LoadRawRecord(options.rawFile);
-    const LibraryResult result = RunLibrary(record);
-    if (!options.signalOut.empty()) WriteSignal(options.signalOut, result.signal);
+    RecordingAnalysis analysis;
+    AnalysisOptions keep;
+    keep.keepBeats = true;
+    keep.keepLibraryOutput = !options.signalOut.empty();
+    ProcessSignal(std::move(record), 0, keep, analysis);
+    StderrReporter reporter;
+    AnalyseHrv(config, analysis, reporter);
+    if (!options.signalOut.empty()) WriteSignal(options.signalOut, analysis.libraryOutput);
 
     if (!options.json) {
-        PrintSummary(options.rawFile, record, result);
+        PrintSummary(options.rawFile, analysis);
         return;
     }
     nlohmann::json out;
-    out["header"] = HeaderJson(record.header);
-    out["inputWords"] = record.inputWords;
-    out["beats"] = BeatsJson(result);
+    out["header"] = HeaderJson(analysis.header);
+    out["inputWords"] = analysis.blocks.inputWords;
+    out["beats"] = BeatsJson(analysis);
+    out["offset"] = analysis.blocks.offset;
+    out["length"] = analysis.blocks.length;
+    out["firstBeat"] = analysis.series.firstBeat;
+    out["intervals"] = analysis.series.intervals;
+    out["types"] = analysis.series.types;
+    out["texts"] = TextsJson(analysis.texts);
+    out["hrv"] = HrvJson(analysis.hrv);
+    out["trend"] = analysis.trend;
+    out["spectra"] = SpectraJson(analysis);
     std::printf("%s\n", out.dump().c_str());
 }
 
 const CommandRegistrar registrar([](CLI::App& app) {
     auto options = std::make_shared<AnalyzeOptions>();
-    CLI::App* cmd = app.add_subcommand("analyze", "Process one raw record file and print its beats");
+    CLI::App* cmd = app.add_subcommand("analyze", "Run the per-file processing steps on one raw record file (no database)");
     cmd->add_option("RAWFILE", options->rawFile, "Raw record file")->required();
     cmd->add_flag("--json", options->json, "Print one JSON object");
     cmd->add_option("--signal-out", options->signalOut, "Write the 2l processed samples as little-endian float32");
+    AddSettingsFlags(*cmd, options->settings);
     cmd->callback([options] { RunAnalyze(*options); });
 });
 
