@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
 
     RecorderEmulator emulator(config);
     emulator.Run(pty, g_stop);
+    // Closing the line at once would drop what the program has not read yet.
+    for (int i = 0; i < 300 && !g_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const EmulatorStats stats = emulator.Stats();
     std::fprintf(stderr, "vireon-recorder-emulator: %d download(s) served\n", stats.sessionsDone);
     return 0;
