@@ -111,21 +111,29 @@ void CHrvEngine::PowerSpectrum(std::span<const float> x, std::span<float> P) {
 
     angles_.Prepare(n);
     if (angles_.HasTable() && angles_.Length() == n) {
+        // The table holds the pairs j <= k row by row. Row k gives bin k its terms
+        // j = 0..k, and gives every bin j < k its term k; bins therefore still
+        // receive their terms in the order j = 0, 1, ..., as in the plain sums.
+        std::vector<float> re(static_cast<size_t>(n), 0.0f), im(static_cast<size_t>(n), 0.0f);
         for (int k = 0; k < n; ++k) {
-            float re = 0.0f, im = 0.0f;
-            const size_t row = SpectrumAngles::Index(k, 0);
-            const int below = std::min(count, k + 1);
-            for (int j = 0; j < below; ++j) {
-                re += x[j] * angles_.Cos(row + j);
-                im += x[j] * angles_.Sin(row + j);
+            const float* cs = angles_.Pair(SpectrumAngles::Index(k, 0));  // cos, sin, cos, sin, ...
+            float rk = 0.0f, ik = 0.0f;
+            const int own = std::min(count, k + 1);
+            for (int j = 0; j < own; ++j) {
+                rk += x[j] * cs[2 * j];
+                ik += x[j] * cs[2 * j + 1];
             }
-            for (int j = below; j < count; ++j) {
-                const size_t at = SpectrumAngles::Index(j, k);
-                re += x[j] * angles_.Cos(at);
-                im += x[j] * angles_.Sin(at);
+            re[k] = rk;
+            im[k] = ik;
+            if (k < count) {
+                const float xk = x[k];
+                for (int j = 0; j < k; ++j) {
+                    re[j] += xk * cs[2 * j];
+                    im[j] += xk * cs[2 * j + 1];
+                }
             }
-            P[k] = re * re + im * im;
         }
+        for (int k = 0; k < n; ++k) P[k] = re[k] * re[k] + im[k] * im[k];
         return;
     }
     for (int k = 0; k < n; ++k) {

@@ -1,6 +1,6 @@
 #include "vireon/hrv/SpectrumAngles.h"
 
-#include <cmath>
+#include <math.h>
 
 namespace vireon {
 
@@ -14,25 +14,21 @@ float TransformAngle(int k, int j, int n) {
 void SpectrumAngles::Prepare(int n) {
     if (n == n_ && n_ > 0) return;
     n_ = 0;
-    cos_.clear();
-    sin_.clear();
+    entries_ = 0;
+    table_.reset();
     if (n <= 0) return;
     const size_t entries = Index(n - 1, n - 1) + 1;
-    if (entries > kMaxTableEntries) {
-        cos_.shrink_to_fit();
-        sin_.shrink_to_fit();
-        return;
-    }
-    cos_.resize(entries);
-    sin_.resize(entries);
-    size_t i = 0;
+    if (entries > kMaxTableEntries) return;
+    table_ = std::make_unique_for_overwrite<float[]>(2 * entries);
+    float* out = table_.get();
     for (int k = 0; k < n; ++k) {
-        for (int j = 0; j <= k; ++j, ++i) {
-            const float theta = TransformAngle(k, j, n);
-            cos_[i] = std::cos(theta);
-            sin_[i] = std::sin(theta);
+        for (int j = 0; j <= k; ++j, out += 2) {
+            // One call for both: the C library gives the same values as cosf and
+            // sinf (the transform tests compare bit for bit).
+            ::sincosf(TransformAngle(k, j, n), &out[1], &out[0]);
         }
     }
+    entries_ = entries;
     n_ = n;
 }
 

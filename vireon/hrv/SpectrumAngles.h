@@ -4,7 +4,7 @@
 // the pairs j <= k serves every transform of length N in a run; results are the
 // same as computing each angle where it is used.
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 namespace vireon {
 
@@ -21,17 +21,17 @@ public:
 
     // Index of the pair (k, j), j <= k.
     static size_t Index(int k, int j) { return static_cast<size_t>(k) * (k + 1) / 2 + j; }
-    float Cos(size_t index) const { return cos_[index]; }
-    float Sin(size_t index) const { return sin_[index]; }
+    // Cosine and sine of pair `index` are stored side by side.
+    const float* Pair(size_t index) const { return &table_[2 * index]; }
 
-    size_t MemoryBytes() const { return (cos_.capacity() + sin_.capacity()) * sizeof(float); }
+    size_t MemoryBytes() const { return 2 * entries_ * sizeof(float); }
 
     static constexpr size_t kMaxTableEntries = 1u << 16;  // n up to 361: 512 KB at most
 
 private:
     int n_ = 0;
-    std::vector<float> cos_;
-    std::vector<float> sin_;
+    size_t entries_ = 0;
+    std::unique_ptr<float[]> table_;  // every value is written by Prepare
 };
 
 }  // namespace vireon
