@@ -1,0 +1,185 @@
+// Device link figures, through a real pseudo-terminal at full speed:
+//   - streaming download of 10 recordings of 37629 values (older recorder),
+//   - command-protocol download of the same data (newer recorder),
+//   - CPU time of an idle listener (adapter present, no recorder) over 10 s.
+// The recorder is the vireon-recorder-emulator program, started per download.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "vireon/device/DownloadControl.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace vireon;
+
+fs::path EmulatorProgram() {
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "recorder-emulator" /
+           "vireon-recorder-emulator";
+}
+
+// A private data directory, so the emulator and the download share settings.json
+// defaults and nothing touches the user's own.
+const fs::path& BenchHome() {
+    static const fs::path home = [] {
+        std::string pattern = (fs::temp_directory_path() / "vireon-bench-device-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return fs::path();
+        ::setenv("VIREON_HOME", pattern.c_str(), 1);
+        return fs::path(pattern);
+    }();
+    return home;
+}
+
+// The emulator as a child process; its first output line is the line's path.
+class EmulatorProcess {
+public:
+    explicit EmulatorProcess(std::vector<std::string> args) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const std::string program = EmulatorProgram().string();
+        args.insert(args.begin(), program);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        char c;
+        while (pid_ > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') path_ += c;
+        ::close(out[0]);
+    }
+    ~EmulatorProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string path_;
+};
+
+class TimedProgress final : public DownloadProgress {
+public:
+    void Begin(const std::string&, int) override { begin = Clock::now(); }
+    void End() override { end = Clock::now(); }
+    Clock::time_point begin, end;
+};
+
+// One download from an emulated recorder; returns the seconds from the start of the
+// transfer to its end, or a negative value when it failed.
+double Download(const std::string& kind, int& files) {
+    EmulatorProcess recorder({"--kind", kind, "--synth", "37629", "--records", "10", "--sessions", "1"});
+    if (recorder.Path().empty()) return -1;
+    EventLoop loop;
+    NullReporter reporter;
+    TimedProgress progress;
+    DownloadOptions options;
+    options.fixedDevice = recorder.Path();
+    options.workDirectory = BenchHome();
+    DownloadHooks hooks;
+    hooks.progress = &progress;
+    int outcome = -1;
+    hooks.process = [&](const std::vector<fs::path>& list) {
+        files = static_cast<int>(list.size());
+        for (const auto& f : list) fs::remove(f);
+    };
+    hooks.ended = [&](DownloadOutcome o) {
+        outcome = static_cast<int>(o);
+        loop.Quit();
+    };
+    CDownloadControl control(loop, reporter, options, hooks);
+    control.SetUserName("bench");
+    control.OnInitialUpdate();
+    loop.Run([&](int id) { control.OnTimer(id); }, std::chrono::seconds(120));
+    if (outcome != static_cast<int>(DownloadOutcome::Processed)) return -1;
+    return std::chrono::duration<double>(progress.end - progress.begin).count();
+}
+
+void RunDownloads(benchmark::State& state, const std::string& kind) {
+    BenchHome();
+    for (auto _ : state) {
+        int files = 0;
+        const double seconds = Download(kind, files);
+        if (seconds < 0 || files != 10) {
+            state.SkipWithError("download failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["values"] = 10 * 37629;
+}
+
+void BM_StreamingDownload10x37629(benchmark::State& state) { RunDownloads(state, "streaming"); }
+void BM_CommandDownload10x37629(benchmark::State& state) { RunDownloads(state, "command"); }
+
+double ProcessCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// An adapter with no recorder talking: the listener holds the port and waits.
+void BM_IdleListenerCpu10s(benchmark::State& state) {
+    BenchHome();
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    char name[128] = {};
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    const int keep = ::open(name, O_RDWR | O_NOCTTY);  // keeps the line up between reopens
+    double cpuPercent = 0;
+    for (auto _ : state) {
+        EventLoop loop;
+        NullReporter reporter;
+        DownloadOptions options;
+        options.fixedDevice = name;
+        options.workDirectory = BenchHome();
+        CDownloadControl control(loop, reporter, options, DownloadHooks{});
+        control.SetUserName("bench");
+        control.OnInitialUpdate();
+        // Let discovery start the listener, then measure 10 s of listening.
+        loop.Run([&](int id) { control.OnTimer(id); }, std::chrono::milliseconds(1200));
+        const double cpu0 = ProcessCpuSeconds();
+        const auto wall0 = Clock::now();
+        loop.Run([&](int id) { control.OnTimer(id); }, std::chrono::seconds(10));
+        const double cpu = ProcessCpuSeconds() - cpu0;
+        const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+        cpuPercent = 100.0 * cpu / wall;
+        state.SetIterationTime(cpu);
+    }
+    state.counters["cpu_percent_of_core"] = cpuPercent;
+    if (keep >= 0) ::close(keep);
+    ::close(master);
+}
+
+}  // namespace
+
+BENCHMARK(BM_StreamingDownload10x37629)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CommandDownload10x37629)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IdleListenerCpu10s)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
