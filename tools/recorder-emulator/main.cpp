@@ -74,7 +74,21 @@ int main(int argc, char** argv) {
     app.add_flag("--wrong-codes", wrongCodes, "Expect other access codes than the configured ones");
     app.add_option("--sessions", config.sessions, "Downloads to serve before exiting (0 = until interrupted)");
     app.add_option("--settings", settingsFile, "settings.json with the access codes (default: the data directory's)");
+    std::string writeSettings;
+    app.add_option("--write-settings", writeSettings,
+                   "Write the device keys (the values in use, defaults for missing ones) into this settings file "
+                   "and exit");
     CLI11_PARSE(app, argc, argv);
+
+    if (!writeSettings.empty()) {
+        SystemSettings file = SystemSettings::LoadFile(writeSettings);
+        DeviceSettings::From(file).StoreInto(file);
+        if (!file.Save(writeSettings)) {
+            std::fprintf(stderr, "vireon-recorder-emulator: cannot write %s\n", writeSettings.c_str());
+            return 1;
+        }
+        return 0;
+    }
 
     config.generation = kind == "command" ? RecorderGeneration::Command : RecorderGeneration::Streaming;
     config.infoByte = static_cast<uint8_t>(infoByte);

@@ -219,7 +219,7 @@ void RunDownload(const DownloadCliOptions& options) {
     while (true) {
         outcome = -1;
         loop.Run([&](int id) { control->OnTimer(id); }, std::chrono::hours(24 * 365));
-        if (interrupts.Interrupted()) {
+        if (outcome.load() < 0 && interrupts.Interrupted()) {
             control->Shutdown();
             if (downloads == 0) FailWith("interrupted before a download");
             break;
@@ -250,7 +250,7 @@ void RunDownload(const DownloadCliOptions& options) {
             case DownloadOutcome::Stopped:
                 break;
         }
-        if (options.once) break;
+        if (options.once || interrupts.Interrupted()) break;
     }
     if (!anyStored || anySkipped) Fail(1);
 }
