@@ -237,3 +237,21 @@ TEST(RecorderLink, BlockFailuresWakeTheRecorderAndStopAtTheThird) {
 
 }  // namespace
 }  // namespace vireon
+
+namespace vireon {
+namespace {
+
+TEST(DeviceProtocol, UnconfiguredAccessCodeIsNeverSent) {
+    emulator::EmulatorConfig config = CommandRecorder();
+    EmulatedRecorder recorder(std::move(config));
+    DeviceSettings settings = test::TestDeviceSettings();
+    settings.accessCodeA.clear();
+    CDeviceProtocol protocol(settings);
+    ASSERT_TRUE(protocol.OpenPath(recorder.Path()));
+    EXPECT_FALSE(protocol.UnlockA());
+    EXPECT_EQ(recorder.Requests("unlockA"), 0);
+    EXPECT_TRUE(protocol.UnlockB());
+}
+
+}  // namespace
+}  // namespace vireon

@@ -20,8 +20,10 @@ TEST(DeviceSettings, KeysOfTheSettingsFileWinOverDefaults) {
     EXPECT_EQ(s.devicePattern, "/dev/pts/%d");
     EXPECT_EQ(s.sysfsRoot, "/sys");
     EXPECT_EQ(d.devicePattern, "/dev/ttyUSB%d");
-    EXPECT_EQ(d.accessCodeA.size(), 7u);
-    EXPECT_EQ(d.accessCodeB.size(), 8u);
+    // No access code is built in: a missing key leaves it empty.
+    EXPECT_EQ(s.accessCodeB, "");
+    EXPECT_EQ(d.accessCodeA, "");
+    EXPECT_FALSE(d.HasAccessCodes());
 
     // Written back, the four keys round-trip.
     SystemSettings out;
@@ -31,6 +33,23 @@ TEST(DeviceSettings, KeysOfTheSettingsFileWinOverDefaults) {
     EXPECT_EQ(back.accessCodeB, s.accessCodeB);
     EXPECT_EQ(back.devicePattern, s.devicePattern);
     EXPECT_EQ(back.sysfsRoot, s.sysfsRoot);
+}
+
+TEST(DeviceSettings, AccessCodesMustHaveTheirForm) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool ok;
+    };
+    const Case cases[] = {{"ABCDEFG", "12345678", true}, {"ABCDEF", "12345678", false},
+                          {"ABCDEFG", "1234567", false}, {"ABCDEFG", "1234567X", false},
+                          {"", "", false}};
+    for (const Case& c : cases) {
+        DeviceSettings s = DeviceSettings::Defaults();
+        s.accessCodeA = c.a;
+        s.accessCodeB = c.b;
+        EXPECT_EQ(s.HasAccessCodes(), c.ok) << c.a << " " << c.b;
+    }
 }
 
 TEST(DeviceSettings, DevicePathReplacesOnlyTheNumberPlaceholder) {

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,15 @@ std::vector<std::filesystem::path> SampleFiles() {
 std::string Altered(std::string code) {
     if (code.empty()) return "X";
     code[0] = code[0] == 'X' ? 'Y' : 'X';
+    return code;
+}
+
+// A code of `length` characters drawn from `alphabet` by the system's random source.
+std::string RandomCode(size_t length, const std::string& alphabet) {
+    std::random_device source;
+    std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+    std::string code;
+    for (size_t i = 0; i < length; ++i) code += alphabet[pick(source)];
     return code;
 }
 
@@ -76,13 +86,20 @@ int main(int argc, char** argv) {
     app.add_option("--settings", settingsFile, "settings.json with the access codes (default: the data directory's)");
     std::string writeSettings;
     app.add_option("--write-settings", writeSettings,
-                   "Write the device keys (the values in use, defaults for missing ones) into this settings file "
-                   "and exit");
+                   "Write the device keys into this settings file and exit (missing access codes get fresh "
+                   "random values)");
     CLI11_PARSE(app, argc, argv);
 
     if (!writeSettings.empty()) {
         SystemSettings file = SystemSettings::LoadFile(writeSettings);
-        DeviceSettings::From(file).StoreInto(file);
+        DeviceSettings device = DeviceSettings::From(file);
+        // No code is built in: an installation without codes gets fresh random ones,
+        // which this emulator and the program then share through the settings file.
+        if (!device.HasAccessCodes()) {
+            device.accessCodeA = RandomCode(7, "ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+            device.accessCodeB = RandomCode(8, "0123456789");
+        }
+        device.StoreInto(file);
         if (!file.Save(writeSettings)) {
             std::fprintf(stderr, "vireon-recorder-emulator: cannot write %s\n", writeSettings.c_str());
             return 1;

@@ -134,6 +134,8 @@ bool CDeviceProtocol::GetSerial(std::string& serial) {
 }
 
 bool CDeviceProtocol::Unlock(uint8_t commandByte, const std::string& code) {
+    // Without a configured code there is nothing the recorder could accept.
+    if (code.empty()) return false;
     std::vector<uint8_t> command{commandByte};
     command.insert(command.end(), code.begin(), code.end());
     return Exchange(command, 10, 2, [](auto p) { return FirstByteIs(p, 'q'); });

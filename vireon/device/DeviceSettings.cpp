@@ -1,18 +1,19 @@
 #include "vireon/device/DeviceSettings.h"
 
+#include <algorithm>
+
 namespace vireon {
 
 namespace {
-// Defaults of the settings keys. The access codes belong to the recorder's firmware;
-// an installation whose recorders use other codes sets them in settings.json.
-constexpr const char* kDefaultAccessCodeA = "VRN3HCR";
-constexpr const char* kDefaultAccessCodeB = "30418275";
+// Defaults of the settings keys. The access codes belong to the recorder's firmware and
+// are set at installation in settings.json; there is no built-in code, so a missing key
+// leaves the code empty and the newer recorders are not unlocked.
 constexpr const char* kDefaultDevicePattern = "/dev/ttyUSB%d";
 constexpr const char* kDefaultSysfsRoot = "/sys";
 }  // namespace
 
 DeviceSettings DeviceSettings::Defaults() {
-    return DeviceSettings{kDefaultAccessCodeA, kDefaultAccessCodeB, kDefaultDevicePattern, kDefaultSysfsRoot};
+    return DeviceSettings{"", "", kDefaultDevicePattern, kDefaultSysfsRoot};
 }
 
 DeviceSettings DeviceSettings::From(const SystemSettings& settings) {
@@ -24,6 +25,13 @@ DeviceSettings DeviceSettings::From(const SystemSettings& settings) {
 }
 
 DeviceSettings DeviceSettings::Load() { return From(SystemSettings::Load()); }
+
+bool DeviceSettings::HasAccessCodes() const {
+    const auto digits = [](const std::string& s) {
+        return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+    };
+    return accessCodeA.size() == 7 && accessCodeB.size() == 8 && digits(accessCodeB);
+}
 
 void DeviceSettings::StoreInto(SystemSettings& settings) const {
     settings.SetString(kAccessCodeAKey, accessCodeA);

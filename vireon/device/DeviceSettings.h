@@ -17,8 +17,10 @@ struct DeviceSettings {
     // settings.json of the data directory; a missing file or key gives the default.
     static DeviceSettings Load();
     static DeviceSettings From(const SystemSettings& settings);
-    // The built-in values of all four keys.
+    // The built-in values: the device pattern and sysfs root; the access codes are empty.
     static DeviceSettings Defaults();
+    // Both access codes are configured in their form (7 characters, 8 digits).
+    bool HasAccessCodes() const;
     // Writes the four keys into `settings` (a new settings file for a recorder, a test).
     void StoreInto(SystemSettings& settings) const;
 
