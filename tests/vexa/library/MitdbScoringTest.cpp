@@ -1,5 +1,7 @@
 // Whole-recording processing of real ECG segments (MIT-BIH Arrhythmia
 // Database), scored against the reference beats.
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +20,11 @@ struct Floor {
     double sensitivity;           // lowest accepted Se
     double positivePredictivity;  // lowest accepted +P
 };
+
+// Names the segment in test listings instead of dumping the bytes of the floor.
+void PrintTo(const Floor& floor, std::ostream* os) {
+    *os << "mitdb-" << floor.record << " Se>=" << floor.sensitivity << " +P>=" << floor.positivePredictivity;
+}
 
 class MitdbScoring : public ::testing::TestWithParam<Floor> {};
 
