@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CliRegistry.h"
+#include "vireon/common/PrivateFolder.h"
 #include "vireon/device/DownloadControl.h"
 #include "vireon/record/FileProcess.h"
 #include "vireon/storage/RecordDatabase.h"
@@ -38,24 +39,6 @@ struct DownloadCliOptions {
     bool once = false;
 };
 
-// A folder only this process uses for the raw and derived files, removed at the end.
-class PrivateFolder {
-public:
-    PrivateFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vireon-download-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;  // mode 0700
-    }
-    ~PrivateFolder() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // Ctrl-C and SIGTERM end the wait cleanly, so the port is released properly.
 class InterruptWatch {
@@ -175,12 +158,12 @@ void RunDownload(const DownloadCliOptions& options) {
         }
     }
 
-    PrivateFolder work;
-    if (work.path().empty()) FailWith("cannot create a temporary folder");
+    PrivateFolder work("vireon-download");
+    if (work.Path().empty()) FailWith("cannot create a temporary folder");
     DownloadOptions downloadOptions;
     if (options.port >= 0) downloadOptions.fixedDevice = downloadOptions.settings.DevicePath(options.port);
     if (!options.device.empty()) downloadOptions.fixedDevice = options.device;
-    downloadOptions.workDirectory = work.path();
+    downloadOptions.workDirectory = work.Path();
 
     EventLoop loop;
     TerminalProgress progress;
@@ -203,7 +186,7 @@ void RunDownload(const DownloadCliOptions& options) {
     hooks.process = [&](const std::vector<fs::path>& files) {
         FileProcessOptions fileOptions;
         fileOptions.deleteRawFiles = true;
-        fileOptions.workDirectory = work.path();
+        fileOptions.workDirectory = work.Path();
         result = FileProcess(files, user.serialno, database, reporter, fileOptions);
     };
     hooks.ended = [&](DownloadOutcome o) {

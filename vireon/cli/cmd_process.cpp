@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CliRegistry.h"
+#include "vireon/common/PrivateFolder.h"
 #include "vireon/record/FileProcess.h"
 #include "vireon/storage/RecordDatabase.h"
 
@@ -30,25 +31,6 @@ struct ProcessOptions {
     bool json = false;
 };
 
-// A folder only this process uses, removed with everything in it.
-class PrivateFolder {
-public:
-    PrivateFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vireon-process-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;  // mkdtemp makes it mode 0700
-    }
-    ~PrivateFolder() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 int32_t FindOwner(const fs::path& database, const std::string& id, Reporter& reporter) {
     CRecordDatabase db(reporter);
     if (!db.OpenDefault(database)) FailWith("cannot open the database " + database.string());
@@ -64,13 +46,13 @@ void RunProcess(const ProcessOptions& options) {
     const fs::path database = DatabasePath();
     const int32_t owner = FindOwner(database, options.userId, reporter);
 
-    PrivateFolder work;
-    if (work.path().empty()) FailWith("cannot create a temporary folder");
+    PrivateFolder work("vireon-process");
+    if (work.Path().empty()) FailWith("cannot create a temporary folder");
     std::vector<fs::path> files(options.rawFiles.begin(), options.rawFiles.end());
     FileProcessOptions fileOptions;
     fileOptions.deleteRawFiles = false;
     fileOptions.jobs = options.jobs;
-    fileOptions.workDirectory = work.path();
+    fileOptions.workDirectory = work.Path();
     const FileProcessResult result = FileProcess(files, owner, database, reporter, fileOptions);
 
     if (options.json) {
