@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "vireon/common/SystemSettings.h"
+#include "vireon/device/DeviceSettings.h"
 #include "vireon/device/DownloadControl.h"
 
 extern char** environ;
@@ -41,6 +43,13 @@ const fs::path& BenchHome() {
         std::string pattern = (fs::temp_directory_path() / "vireon-bench-device-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) return fs::path();
         ::setenv("VIREON_HOME", pattern.c_str(), 1);
+        // Access codes of this bench's own, shared by the emulator and the download.
+        DeviceSettings codes = DeviceSettings::Defaults();
+        codes.accessCodeA = "BENCHAB";
+        codes.accessCodeB = "24681357";
+        SystemSettings file;
+        codes.StoreInto(file);
+        file.Save(fs::path(pattern) / "settings.json");
         return fs::path(pattern);
     }();
     return home;
@@ -92,6 +101,7 @@ public:
 // One download from an emulated recorder; returns the seconds from the start of the
 // transfer to its end, or a negative value when it failed.
 double Download(const std::string& kind, int& files) {
+    if (BenchHome().empty()) return -1;
     EmulatorProcess recorder({"--kind", kind, "--synth", "37629", "--records", "10", "--sessions", "1"});
     if (recorder.Path().empty()) return -1;
     EventLoop loop;
@@ -100,6 +110,7 @@ double Download(const std::string& kind, int& files) {
     DownloadOptions options;
     options.fixedDevice = recorder.Path();
     options.workDirectory = BenchHome();
+    options.settings = DeviceSettings::Load();
     DownloadHooks hooks;
     hooks.progress = &progress;
     int outcome = -1;
@@ -160,6 +171,7 @@ void BM_IdleListenerCpu10s(benchmark::State& state) {
         DownloadOptions options;
         options.fixedDevice = name;
         options.workDirectory = BenchHome();
+    options.settings = DeviceSettings::Load();
         CDownloadControl control(loop, reporter, options, DownloadHooks{});
         control.SetUserName("bench");
         control.OnInitialUpdate();
