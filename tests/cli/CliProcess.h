@@ -1,0 +1,66 @@
+#pragma once
+// A child program run by a test: its standard output and error are captured through
+// pipes, every wait is bounded, and the destructor kills and reaps a child that is
+// still running, so no test can leave a process behind or hang on one.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vireon::test {
+
+struct ProcessResult {
+    int exitCode = -1;  // -1 when the child was killed or did not end in time
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+};
+
+class ChildProcess {
+public:
+    // Starts `argv` with the environment of the test plus `env` ("NAME=VALUE",
+    // replacing a variable of the same name); standard input is /dev/null.
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+
+    // Reads standard output up to the first newline; false when none came in time.
+    bool ReadLine(std::string& line, std::chrono::milliseconds timeout);
+
+    // Collects the output until the child ends; kills it when `timeout` passes first.
+    ProcessResult Finish(std::chrono::milliseconds timeout);
+
+private:
+    void Pump(int timeoutMs);
+    void KillAndReap();
+
+    pid_t pid_ = -1;
+    int outFd_ = -1;
+    int errFd_ = -1;
+    std::string out_;
+    std::string err_;
+};
+
+// Runs a program to its end, bounded by `timeout`.
+ProcessResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                         std::chrono::milliseconds timeout);
+
+// A fresh folder under the system's temporary folder, removed with its content.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace vireon::test
