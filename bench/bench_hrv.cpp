@@ -17,7 +17,7 @@ using vireon::testing::RefSeries;
 
 const RefSeries& FiveMinuteSeries() {
     static const RefSeries series =
-        vireon::testing::LoadRefSeries(std::string(VIREON_SHARED_DATA) + "/mitdb/mitdb-100-000.ref");
+        vireon::testing::LoadRefSeries(std::string(VIREON_TEST_DATA) + "/mitdb/mitdb-100-000.ref");
     return series;
 }
 

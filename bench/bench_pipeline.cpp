@@ -26,11 +26,11 @@ using namespace vireon;
 
 namespace {
 
-// The real five-minute recordings: the MIT-BIH segments of the shared data, or
+// The real five-minute recordings: the MIT-BIH segments of the test data, or
 // the project's samples when those are not there.
 std::vector<fs::path> RealRecordings() {
     std::vector<fs::path> found;
-    for (const fs::path& dir : {fs::path(VIREON_SHARED_DATA) / "mitdb", fs::path(VIREON_SAMPLES)}) {
+    for (const fs::path& dir : {fs::path(VIREON_TEST_DATA) / "mitdb", fs::path(VIREON_SAMPLES)}) {
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(dir, ec))
             if (e.is_regular_file() && e.path().filename().string().starts_with("mitdb-") && !e.path().has_extension())

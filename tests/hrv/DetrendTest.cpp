@@ -48,7 +48,7 @@ TEST(PolynomialDetrend, ParabolaIsRemovedBySecondOrder) {
 }
 
 TEST(PolynomialDetrend, FirstOrderIsTheLeastSquaresLineOfARealSeries) {
-    const auto s = testing::LoadRefSeries(std::string(VIREON_SHARED_DATA) + "/mitdb/mitdb-119-000.ref");
+    const auto s = testing::LoadRefSeries(std::string(VIREON_TEST_DATA) + "/mitdb/mitdb-119-000.ref");
     ASSERT_GT(s.intervals.size(), 50u);
     const size_t n = s.intervals.size();
     std::vector<float> z(n);
@@ -159,7 +159,7 @@ TEST(SmoothnessPriors, BandedMatrixEqualsTheDenseDefinition) {
 // every real recording, for every lambda the settings allow: the rounded trends
 // are the same.
 TEST(SmoothnessPriors, BandedAgreesWithDenseOnRealRecordingsForLambda1To500) {
-    const auto all = testing::LoadAllRefSeries(VIREON_SHARED_DATA);
+    const auto all = testing::LoadAllRefSeries(VIREON_TEST_DATA);
     ASSERT_EQ(all.size(), 12u);
     long compared = 0;
     double worst = 0;  // largest difference of the unrounded trends
@@ -191,7 +191,7 @@ TEST(SmoothnessPriors, BandedAgreesWithDenseOnRealRecordingsForLambda1To500) {
 // The same against the whole dense inverse (LU by Crout's method, one solve per unit
 // vector, then A^-1 z), at the settings dialog's start value and its two ends.
 TEST(SmoothnessPriors, BandedAgreesWithTheDenseInverseOnRealRecordings) {
-    const auto all = testing::LoadAllRefSeries(VIREON_SHARED_DATA);
+    const auto all = testing::LoadAllRefSeries(VIREON_TEST_DATA);
     ASSERT_EQ(all.size(), 12u);
     for (const auto& s : all) {
         const size_t n = s.intervals.size();

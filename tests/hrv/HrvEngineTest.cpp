@@ -84,7 +84,7 @@ TEST(HrvEngine, ShortResampledSeriesHasNoSpectraAndNoMaximum) {
 }
 
 TEST(HrvEngine, UnknownMethodLeavesTheSeriesWithAZeroTrend) {
-    const auto s = testing::LoadRefSeries(std::string(VIREON_SHARED_DATA) + "/mitdb/mitdb-100-000.ref");
+    const auto s = testing::LoadRefSeries(std::string(VIREON_TEST_DATA) + "/mitdb/mitdb-100-000.ref");
     ASSERT_GT(s.intervals.size(), 300u);
     for (int method : {-1, 3, 99}) {
         EntryFixture f(s.intervals, s.types, ConfigWith(method), s.firstBeat);
@@ -101,7 +101,7 @@ TEST(HrvEngine, UnknownMethodLeavesTheSeriesWithAZeroTrend) {
 }
 
 TEST(HrvEngine, StoredTrendGivesTheSameResultsAsTheFitThatMadeIt) {
-    const auto s = testing::LoadRefSeries(std::string(VIREON_SHARED_DATA) + "/mitdb/mitdb-119-000.ref");
+    const auto s = testing::LoadRefSeries(std::string(VIREON_TEST_DATA) + "/mitdb/mitdb-119-000.ref");
     EntryFixture f(s.intervals, s.types, ConfigWith(2, 300), s.firstBeat);
     CHrvEngine first;
     first.HRV(f.entry, true);
@@ -118,7 +118,7 @@ TEST(HrvEngine, StoredTrendGivesTheSameResultsAsTheFitThatMadeIt) {
 }
 
 TEST(HrvEngine, RealRecordingsGiveFiniteResultsAndAConsistentMaximum) {
-    const auto all = testing::LoadAllRefSeries(VIREON_SHARED_DATA);
+    const auto all = testing::LoadAllRefSeries(VIREON_TEST_DATA);
     ASSERT_EQ(all.size(), 12u);
     for (const auto& s : all) {
         for (int method : {0, 1, 2}) {
@@ -153,7 +153,7 @@ TEST(HrvEngine, RealRecordingsGiveFiniteResultsAndAConsistentMaximum) {
 }
 
 TEST(HrvEngine, MemoryStaysFarBelowAMegabyte) {
-    const auto s = testing::LoadRefSeries(std::string(VIREON_SHARED_DATA) + "/mitdb/mitdb-100-000.ref");
+    const auto s = testing::LoadRefSeries(std::string(VIREON_TEST_DATA) + "/mitdb/mitdb-100-000.ref");
     EntryFixture f(s.intervals, s.types, ConfigWith(2, 500, 16), s.firstBeat);
     CHrvEngine engine;
     engine.HRV(f.entry, true);

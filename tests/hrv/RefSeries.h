@@ -45,7 +45,7 @@ inline RefSeries LoadRefSeries(const std::filesystem::path& file) {
     return s;
 }
 
-// Every ".ref" file of the shared recordings, in name order.
+// Every ".ref" file of the test recordings, in name order.
 inline std::vector<RefSeries> LoadAllRefSeries(const std::filesystem::path& sharedData) {
     std::vector<std::filesystem::path> files;
     const auto dir = sharedData / "mitdb";

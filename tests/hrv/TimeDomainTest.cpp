@@ -144,8 +144,8 @@ TEST(TimeDomain, DetrendedPassStoresOnlyItsOwnBlock) {
 
 // Time-domain values of the real recordings against a plain double computation.
 TEST(TimeDomain, AgreesWithDoublePrecisionOnRealRecordings) {
-    const auto all = testing::LoadAllRefSeries(VIREON_SHARED_DATA);
-    ASSERT_EQ(all.size(), 12u) << "reference beats in " << VIREON_SHARED_DATA;
+    const auto all = testing::LoadAllRefSeries(VIREON_TEST_DATA);
+    ASSERT_EQ(all.size(), 12u) << "reference beats in " << VIREON_TEST_DATA;
     for (const auto& s : all) {
         SCOPED_TRACE(s.name);
         const size_t n = s.intervals.size();

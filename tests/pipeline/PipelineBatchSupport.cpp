@@ -13,7 +13,7 @@
 namespace vireon::test {
 
 fs::path RealRecording(const std::string& name) {
-    const fs::path p = fs::path(VIREON_SHARED_DATA) / "mitdb" / name;
+    const fs::path p = fs::path(VIREON_TEST_DATA) / "mitdb" / name;
     return fs::exists(p) ? p : fs::path();
 }
 

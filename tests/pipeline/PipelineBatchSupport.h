@@ -21,7 +21,7 @@ namespace vireon::test {
 
 namespace fs = std::filesystem;
 
-// A real recording of the shared data folder, or empty when it is not there.
+// A real recording of the test data folder, or empty when it is not there.
 fs::path RealRecording(const std::string& name);
 
 // The library and the engine run by hand on one raw file, the way the pipeline

@@ -30,7 +30,7 @@ class MitdbScoring : public ::testing::TestWithParam<Floor> {};
 
 TEST_P(MitdbScoring, DetectsReferenceBeats) {
     const Floor floor = GetParam();
-    const std::string base = std::string(VIREON_SHARED_DATA) + "/mitdb/mitdb-" + floor.record + "-000";
+    const std::string base = std::string(VIREON_TEST_DATA) + "/mitdb/mitdb-" + floor.record + "-000";
     vireon::RawRecord record;
     ASSERT_EQ(vireon::ReadRawRecordFile(base, record), vireon::FileStatus::Ok) << base;
     ASSERT_EQ(record.inputWords, 37500);
