@@ -63,4 +63,61 @@ TEST_F(SystemSettingsTest, DataDirectoryFollowsVireonHome) {
     ::unsetenv("VIREON_HOME");
 }
 
+TEST_F(SystemSettingsTest, RewriteReplacesAWideFileWholeAndLeavesNoTemporaryFile) {
+    const fs::path file = dir_ / "settings.json";
+    std::ofstream(file) << R"({"recorder": {"accessCodeA": "old"}})";
+    ::chmod(file.c_str(), 0644);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+    SystemSettings s = SystemSettings::LoadFile(file);
+    s.SetString("recorder.accessCodeA", "new");
+    ASSERT_TRUE(s.Save(file));
+
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 0777, 0600u);
+    // Renamed into place: a new file, never the old one rewritten in the open.
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(SystemSettings::LoadFile(file).GetString("recorder.accessCodeA", ""), "new");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(SystemSettingsTest, SaveIntoAMissingFolderFails) {
+    SystemSettings s;
+    s.SetString("recorder.accessCodeA", "x");
+    EXPECT_FALSE(s.Save(dir_ / "missing" / "settings.json"));
+}
+
+TEST_F(SystemSettingsTest, WideDataDirectoryIsTightenedAndSubfoldersArePrivate) {
+    const fs::path home = dir_ / "wide";
+    fs::create_directories(home);
+    ::chmod(home.c_str(), 0755);
+    ::setenv("VIREON_HOME", home.c_str(), 1);
+    EXPECT_EQ(EnsureDataDirectory(), home);
+    struct stat st {};
+    ASSERT_EQ(::stat(home.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const fs::path sub = EnsureDataSubdirectory("rejected");
+    EXPECT_EQ(sub, home / "rejected");
+    ASSERT_EQ(::stat(sub.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ::unsetenv("VIREON_HOME");
+}
+
+TEST_F(SystemSettingsTest, NestedDataDirectoryIsMadePrivateAllTheWay) {
+    const fs::path home = dir_ / "a" / "b" / "vireon";
+    ::setenv("VIREON_HOME", home.c_str(), 1);
+    EXPECT_EQ(EnsureDataDirectory(), home);
+    for (const fs::path& p : {dir_ / "a", dir_ / "a" / "b", home}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(p.c_str(), &st), 0) << p;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << p;
+    }
+    ::unsetenv("VIREON_HOME");
+}
+
 }  // namespace vireon

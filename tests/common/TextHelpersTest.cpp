@@ -17,4 +17,25 @@ TEST(TextHelpers, IntTextAndTrimLeft) {
     EXPECT_EQ(TrimLeft("   "), "");
 }
 
+TEST(TextHelpers, ValidUtf8KeepsWellFormedTextAndReplacesTheRest) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"plain ASCII", "abc 123", "abc 123"},
+        {"two, three and four byte forms", "\xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"a lone 8-bit byte", "\xA4", replacement},
+        {"Latin-1 in a name", "M\xFCller", "M" + replacement + "ller"},
+        {"truncated sequence at the end", "ab\xE2\x82", "ab" + replacement + replacement},
+        {"overlong encoding of '/'", "\xC0\xAF", replacement + replacement},
+        {"UTF-16 surrogate", "\xED\xA0\x80", replacement + replacement + replacement},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", replacement + replacement + replacement + replacement},
+        {"embedded NUL kept", std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ValidUtf8(c.in), c.out) << c.name;
+}
+
 }  // namespace vireon

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CliOutput.h"
 #include "CliRegistry.h"
 #include "SettingsFlags.h"
 #include "vireon/common/Reporter.h"
@@ -142,7 +143,7 @@ void RunAnalyze(const AnalyzeOptions& options) {
     out["hrv"] = HrvJson(analysis.hrv);
     out["trend"] = analysis.trend;
     out["spectra"] = SpectraJson(analysis);
-    std::printf("%s\n", out.dump().c_str());
+    PrintJson(out);
 }
 
 const CommandRegistrar registrar([](CLI::App& app) {

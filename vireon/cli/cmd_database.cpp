@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CliOutput.h"
 #include "CliRegistry.h"
 #include "vireon/common/TextHelpers.h"
 #include "vireon/storage/RecordDatabase.h"
@@ -51,11 +52,6 @@ json SummaryJson(const RecordSummary& r) {
             {"date", r.date},         {"time", r.time},           {"hr", r.hr},
             {"st", r.st},             {"sdnn", r.sdnn},           {"type", r.type},
             {"finding", r.finding}};
-}
-
-void PrintJson(const json& out) {
-    std::printf("%s\n", out.dump().c_str());
-    std::fflush(stdout);
 }
 
 // ---- users ----

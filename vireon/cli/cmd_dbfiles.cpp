@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CliOutput.h"
 #include "CliRegistry.h"
 #include "vireon/common/DataDirectory.h"
 #include "vireon/storage/DatabaseExport.h"
@@ -30,7 +31,7 @@ void RunImport(const std::string& source, bool asJson) {
                                     {"usersMatched", result.usersMatched},
                                     {"recordsCopied", result.recordsCopied},
                                     {"recordsFailed", result.recordsFailed}};
-        std::printf("%s\n", out.dump().c_str());
+        PrintJson(out);
     } else {
         std::printf("%d users added, %d users matched, %d recordings copied\n", result.usersAdded,
                     result.usersMatched, result.recordsCopied);

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CliOutput.h"
 #include "CliRegistry.h"
 #include "SettingsFlags.h"
 #include "vireon/common/Reporter.h"
@@ -64,7 +65,7 @@ const char* const kValueNames[60] = {
     "longest NN", "shortest NN", "Mean", "SDNN", "highest HR", "lowest HR", "mean HR", "SD HR",
     "reserved", "reserved", "reserved", "reserved", "spectrum maximum", "N"};
 
-void PrintJson(const HrvResult& r, const CHrvEngine& engine) {
+void PrintHrvJson(const HrvResult& r, const CHrvEngine& engine) {
     nlohmann::json out;
     nlohmann::json hrv = nlohmann::json::array();
     for (int i = 0; i < 59; ++i) hrv.push_back(r.value[i]);
@@ -80,7 +81,7 @@ void PrintJson(const HrvResult& r, const CHrvEngine& engine) {
         spectra[names[s]] = std::vector<float>(sp.begin(), sp.begin() + static_cast<std::ptrdiff_t>(count));
     }
     out["spectra"] = std::move(spectra);
-    std::printf("%s\n", out.dump().c_str());
+    PrintJson(out);
 }
 
 void PrintText(const HrvResult& r, const CHrvEngine& engine) {
@@ -106,7 +107,7 @@ void RunHrv(const HrvOptions& o) {
     CHrvEngine engine(reporter);
     engine.HRV(entry, true);
     if (o.json)
-        PrintJson(entry.hrv, engine);
+        PrintHrvJson(entry.hrv, engine);
     else
         PrintText(entry.hrv, engine);
 }

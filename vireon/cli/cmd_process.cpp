@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CliOutput.h"
 #include "CliRegistry.h"
 #include "vireon/common/PrivateFolder.h"
 #include "vireon/record/FileProcess.h"
@@ -72,7 +73,7 @@ void RunProcess(const ProcessOptions& options) {
         out["skipped"] = nlohmann::json::array();
         for (const SkippedFile& s : result.skipped)
             out["skipped"].push_back({{"file", s.path.string()}, {"reason", s.reason}});
-        std::printf("%s\n", out.dump().c_str());
+        PrintJson(out);
     } else {
         for (size_t i = 0; i < result.records.size(); ++i) {
             const RecordSummary& r = result.records[i];

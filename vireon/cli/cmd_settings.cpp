@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CliOutput.h"
 #include "CliRegistry.h"
 #include "vireon/storage/ConfigValidation.h"
 #include "vireon/storage/RecordDatabase.h"
@@ -87,7 +88,7 @@ void Print(const AnalysisConfig& c, bool asJson) {
                                       {"HF1", JsonFloat(c.HF1)},   {"HF2", JsonFloat(c.HF2)},
                                       {"Method", c.Method},        {"Lamda", c.Lamda},
                                       {"AROrder", c.AROrder}}}};
-        std::printf("%s\n", out.dump().c_str());
+        PrintJson(out);
     } else {
         std::printf("VLF1     %g\nVLF2     %g\nLF1      %g\nLF2      %g\nHF1      %g\nHF2      %g\nMethod   %d\n"
                     "Lamda    %d\nAROrder  %d\n",

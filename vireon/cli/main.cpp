@@ -1,5 +1,6 @@
 // vireon-cli: the command line over the GUI-free core.
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 #include "CliRegistry.h"
@@ -43,10 +44,18 @@ int main(int argc, char** argv) {
     app.fallthrough();
     app.add_option("--db", vireon::cli::Globals().dbPath, "Database file (default: database.db in the data directory)");
     for (auto& setup : vireon::cli::Setups()) setup(app);
+    // Every failure ends as one line on standard error and a non-zero exit; no
+    // command ends by abort.
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vireon-cli: %s\n", e.what());
+        return 1;
+    } catch (...) {
+        std::fprintf(stderr, "vireon-cli: unexpected failure\n");
+        return 1;
     }
     return 0;
 }

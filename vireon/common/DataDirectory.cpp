@@ -1,6 +1,7 @@
 #include "DataDirectory.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <system_error>
@@ -17,14 +18,33 @@ fs::path DataDirectoryPath() {
     return fs::current_path() / ".vireon";
 }
 
+bool EnsurePrivateDirectory(const fs::path& dir) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        // Parents made here are private too; a parent that exists is left alone.
+        const mode_t old = ::umask(0077);
+        fs::create_directories(dir, ec);
+        ::umask(old);
+        if (ec || !fs::is_directory(dir, ec)) return false;
+    }
+    // A folder of the user's own that others can read or enter is tightened;
+    // one owned by someone else is left as it is.
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+        ::chmod(dir.c_str(), 0700);
+    return true;
+}
+
 fs::path EnsureDataDirectory() {
     const fs::path dir = DataDirectoryPath();
-    std::error_code ec;
-    if (fs::is_directory(dir, ec)) return dir;
-    fs::create_directories(dir, ec);
-    if (ec || !fs::is_directory(dir, ec)) return {};
-    ::chmod(dir.c_str(), 0700);
-    return dir;
+    return EnsurePrivateDirectory(dir) ? dir : fs::path();
+}
+
+fs::path EnsureDataSubdirectory(const std::string& name) {
+    const fs::path parent = EnsureDataDirectory();
+    if (parent.empty()) return {};
+    const fs::path dir = parent / name;
+    return EnsurePrivateDirectory(dir) ? dir : fs::path();
 }
 
 }  // namespace vireon

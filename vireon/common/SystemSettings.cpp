@@ -2,7 +2,11 @@
 
 #include "DataDirectory.h"
 
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <fstream>
 #include <sstream>
@@ -55,14 +59,25 @@ void SystemSettings::SetString(const std::string& dottedKey, const std::string& 
 }
 
 bool SystemSettings::Save(const std::filesystem::path& file) const {
-    {
-        std::ofstream out(file, std::ios::trunc);
-        if (!out) return false;
-        out << json_.dump(2) << '\n';
-        if (!out) return false;
+    // The file may hold secrets (access codes, the upload account): it is written
+    // beside the target with mode 0600 from the start and renamed into place, so
+    // no reader ever sees it half written or with wider rights.
+    const std::string text = json_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    std::string temp = file.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());  // mode 0600
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
     }
-    // The file may hold secrets (access codes, the upload account): owner only.
-    return ::chmod(file.c_str(), 0600) == 0;
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), file.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
 }
 
 }  // namespace vireon

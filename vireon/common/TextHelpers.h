@@ -11,5 +11,8 @@ std::string FloatText(float value);
 std::string IntText(int value);
 // The text without its leading blanks (spaces and tabs).
 std::string TrimLeft(std::string_view text);
+// The text as valid UTF-8: every byte that does not belong to a well-formed
+// sequence becomes U+FFFD. Databases of earlier installations hold 8-bit text.
+std::string ValidUtf8(std::string_view text);
 
 }  // namespace vireon
