@@ -341,9 +341,9 @@ void CVexaI::RRIAnalysis(int dominant, int* labels) {
     vexa::WorkBuffer<int> rrStore(m_pWorkspace, cap);
     vexa::WorkBuffer<int> pairStore(m_pWorkspace, cap);
     vexa::WorkBuffer<unsigned char> normalStore(m_pWorkspace, cap);
-    vexa::WorkBuffer<unsigned char> deleteStore(m_pWorkspace, cap);
+    vexa::WorkBuffer<unsigned char> insideStore(m_pWorkspace, cap);
     vexa::WorkBuffer<int64_t> spanStore(m_pWorkspace, cap);
-    if (!posStore || !rrStore || !pairStore || !normalStore || !deleteStore || !spanStore) {
+    if (!posStore || !rrStore || !pairStore || !normalStore || !insideStore || !spanStore) {
         m_bWorkFailed = true;
         return;
     }
@@ -355,7 +355,7 @@ void CVexaI::RRIAnalysis(int dominant, int* labels) {
     int* rr = rrStore.get();  // rr[i] of a missing interval stays 0
     int* pairLabel = pairStore.get();
     unsigned char* normalBeat = normalStore.get();  // dominant beat marked normal
-    unsigned char* inside = deleteStore.get();      // beat inside a normal interval
+    unsigned char* inside = insideStore.get();      // beat inside a normal interval
     int64_t* spans = spanStore.get();               // normal intervals
 
     const int m = DominantPositions(m_pBeatPos, labels, m_nBeatCount, dominant, dominantPos);
@@ -368,10 +368,10 @@ void CVexaI::RRIAnalysis(int dominant, int* labels) {
 
     // Beats of normal intervals are normal; detections inside them are spurious.
     const int spanCount = NormalIntervals(dominantPos, m, pairLabel, included, normalBeat, spans);
-    int* reach = rr;
+    int* reach = rr;  // the intervals are used up
     MarkBeatsInsideSpans(spans, spanCount, reach, m_pBeatPos, m_nBeatCount, inside);
     m_nBeatCount = DropMarked(m_pBeatPos, m_nBeatCount, inside);
 
-    int* normalPos = dominantPos;
+    int* normalPos = dominantPos;  // filled in place as the dominant positions are read
     TypeBeats(dominantPos, normalBeat, m, normalPos, m_pBeatPos, m_nBeatCount, m_pBeatType);
 }

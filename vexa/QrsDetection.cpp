@@ -264,15 +264,18 @@ void CVexaI::DetectQRS(float* x) {
         return;
     }
 
-    if (!SmoothedSignal(x, total, smooth.get(), scratch1.get(), scratch2.get(), m_pWorkspace) ||
-        !DetailSignal(x, total, detail.get(), scratch1.get(), scratch2.get(), m_pWorkspace)) {
+    float* opening = scratch1.get();
+    float* closing = scratch2.get();
+    float* baseline = scratch2.get();  // written after the smoothing has used the closing
+    if (!SmoothedSignal(x, total, smooth.get(), opening, closing, m_pWorkspace) ||
+        !DetailSignal(x, total, detail.get(), opening, baseline, m_pWorkspace)) {
         m_bWorkFailed = true;
         return;
     }
 
     float* energy = scratch3.get();
     SlopeEnergy(smooth.get(), total, energy);
-    float* meanEnergy = scratch1.get();
+    float* meanEnergy = scratch1.get();  // the openings are used up
     std::fill_n(meanEnergy, size, 0.0f);
     RunningMean(energy, meanEnergy, 2, total - 3);
     RiseFeature(meanEnergy, total, feature.get());
@@ -280,7 +283,7 @@ void CVexaI::DetectQRS(float* x) {
     // A threshold per 60-second block; a block without candidates keeps the
     // threshold of the candidate search.
     const int blocks = total / kBlock;
-    float* thresholds = scratch2.get();  // blocks <= total / 15000, so it fits
+    float* thresholds = scratch2.get();  // the baseline is used up; blocks <= total / 15000 fit
     for (int k = 0; k < blocks; ++k) {
         const float t = EstimateThreshold(detail.get() + kBlock * k, feature.get() + kBlock * k, kBlock,
                                           static_cast<int>(kFirstThreshold));
