@@ -26,6 +26,7 @@ struct EntryFixture {
         entry.pIntervals = intervals.data();
         entry.pIntervalTypes = types.data();
         entry.pTrend = trend.empty() ? nullptr : trend.data();
+        entry.trendCount = static_cast<int32_t>(trend.size());
         entry.intervalCount = static_cast<int32_t>(intervals.size());
     }
 };

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include "vireon/hrv/HrvEngine.h"
+#include "vireon/record/RecordEntry.h"
 
 namespace vireon {
 namespace {
@@ -205,6 +210,80 @@ TEST_F(DerivedFilesTest, WholeFileHelpersHandleLargeFiles) {
     // A second write replaces the file as a whole.
     Write(Path("big"), {1, 2});
     EXPECT_EQ(Bytes(Path("big")), (std::vector<unsigned char>{1, 2}));
+}
+
+TEST_F(DerivedFilesTest, TheMostNegativeIntervalWordIsTakenAsTheLargestInterval) {
+    // -2^31 has no negation in 32 bits; it converts as 2^31 - 1 and keeps its type.
+    struct Case {
+        std::vector<int32_t> pairs;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        {{INT32_MIN, 0}, {-INT32_MAX}},
+        {{INT32_MIN, 1}, {INT32_MAX}},
+        {{INT32_MAX, 0, INT32_MIN, 0, 200, 1}, {-INT32_MAX, -INT32_MAX, 200}},
+        {{-INT32_MAX, 0}, {INT32_MAX}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RriPairsToSigned(c.pairs), c.expected);
+
+    // Through the files: pair form in, signed form out and back.
+    const std::vector<int32_t> intervals{INT32_MIN, INT32_MIN, 210};
+    const std::vector<int32_t> types{0, 1, 0};
+    ASSERT_EQ(WriteRriPairFile(Path("p.rri"), intervals, types), FileStatus::Ok);
+    ASSERT_EQ(WriteRriSignedFile(Path("s.rri"), intervals, types), FileStatus::Ok);
+    std::vector<int32_t> pi, pt, si, st;
+    ASSERT_EQ(ReadRriPairFile(Path("p.rri"), pi, pt), FileStatus::Ok);
+    ASSERT_EQ(ReadRriSignedFile(Path("s.rri"), si, st), FileStatus::Ok);
+    EXPECT_EQ(pi, intervals);
+    EXPECT_EQ(si, (std::vector<int32_t>{INT32_MAX, INT32_MAX, 210}));
+    EXPECT_EQ(st, (std::vector<int32_t>{0, 1, 0}));
+}
+
+TEST_F(DerivedFilesTest, ARecordStoredWithoutSpectraIsReanalysedFromItsEmptyTrendFile) {
+    // 60 intervals of about 780 ms resample to fewer than 51 points: the record is
+    // stored with N = 0 and an empty trend file, as the pipeline writes it.
+    std::vector<int32_t> intervals(60), types(60, 1);
+    for (size_t i = 0; i < intervals.size(); ++i) intervals[i] = 190 + static_cast<int32_t>(i % 5) * 5;
+    types[30] = 0;
+    for (int method : {0, 1, 2}) {
+        SCOPED_TRACE(method);
+        RecordEntry processed;
+        processed.config = DefaultAnalysisConfig();
+        processed.config.Method = method;
+        processed.pIntervals = intervals.data();
+        processed.pIntervalTypes = types.data();
+        processed.intervalCount = static_cast<int32_t>(intervals.size());
+        CHrvEngine pipeline;
+        pipeline.HRV(processed, true);
+        ASSERT_EQ(processed.hrv.N, 0);
+        ASSERT_EQ(WriteRriPairFile(Path("r.rri"), intervals, types), FileStatus::Ok);
+        ASSERT_EQ(WriteTrendFile(Path("r.trd"), {}), FileStatus::Ok);
+
+        // Loaded as a stored record: signed intervals and the stored trend.
+        std::vector<int32_t> pairWords, storedIntervals, storedTypes, trend;
+        {
+            std::vector<int32_t> pi, pt;
+            ASSERT_EQ(ReadRriPairFile(Path("r.rri"), pi, pt), FileStatus::Ok);
+            for (size_t i = 0; i < pi.size(); ++i) {
+                pairWords.push_back(pi[i]);
+                pairWords.push_back(pt[i]);
+            }
+        }
+        RriSignedToIntervals(RriPairsToSigned(pairWords), storedIntervals, storedTypes);
+        ASSERT_EQ(ReadTrendFile(Path("r.trd"), trend), FileStatus::Ok);
+        ASSERT_TRUE(trend.empty());
+
+        RecordEntry loaded = processed;
+        loaded.pIntervals = storedIntervals.data();
+        loaded.pIntervalTypes = storedTypes.data();
+        loaded.pTrend = trend.data();
+        loaded.trendCount = static_cast<int32_t>(trend.size());
+        CHrvEngine view;
+        view.HRV(loaded, false);
+        EXPECT_EQ(std::memcmp(&loaded.hrv, &processed.hrv, sizeof loaded.hrv), 0);
+        EXPECT_EQ(view.Trend(), pipeline.Trend());
+        EXPECT_EQ(view.Trend().size(), intervals.size());
+    }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // vireon-cli hrv: runs the HRV engine on an RR series given as text, one interval
-// in samples (250 per second) per line, negative for an interval of type 0.
-#include <cerrno>
+// in samples (250 per second) per line, negative for an interval of type 0. A line
+// that is not such an interval is refused, naming the file and the line.
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -28,10 +31,41 @@ struct HrvOptions {
     SettingsFlags settings;
 };
 
+// An RR interval is a whole number of samples from 1 to 75000 (4 ms to five
+// minutes, the length of one recording); 0 has no heart rate, and a longer gap
+// is no heartbeat interval of a recording.
+constexpr int32_t kMaxIntervalSamples = 75000;
+
+// The line's text for a message: without surrounding blanks, cut when long.
+std::string Shown(std::string_view text) {
+    constexpr size_t kMaxShown = 40;
+    if (text.size() <= kMaxShown) return Printable(text);
+    return Printable(text.substr(0, kMaxShown)) + "...";
+}
+
+// Reads one line's signed interval word: an optional sign and decimal digits.
+// Fails naming the file and the line.
+int32_t ParseRrLine(std::string_view text, const std::string& where) {
+    const bool negative = text.front() == '-';
+    std::string_view digits = text;
+    if (text.front() == '-' || text.front() == '+') digits.remove_prefix(1);
+    const bool allDigits =
+        !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!allDigits) FailWith(where + ": not a whole number of samples: " + Shown(text));
+    uint64_t magnitude = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    if (ec != std::errc() || end != digits.data() + digits.size() || magnitude < 1 ||
+        magnitude > static_cast<uint64_t>(kMaxIntervalSamples))
+        FailWith(where + ": interval " + Shown(text) + " is outside 1 to " +
+                 std::to_string(kMaxIntervalSamples) + " samples (negative for a non-normal interval)");
+    const auto value = static_cast<int32_t>(magnitude);
+    return negative ? -value : value;
+}
+
 // Reads the signed interval words of an RR text file; blank lines are skipped.
 std::vector<int32_t> ReadRrText(const std::string& path) {
     std::ifstream in(path);
-    if (!in) FailWith("cannot open " + path);
+    if (!in) FailWith("cannot open " + Printable(path));
     std::vector<int32_t> words;
     std::string line;
     int lineNo = 0;
@@ -39,16 +73,11 @@ std::vector<int32_t> ReadRrText(const std::string& path) {
         ++lineNo;
         const size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos) continue;
-        const char* begin = line.c_str() + first;
-        char* end = nullptr;
-        errno = 0;
-        const long v = std::strtol(begin, &end, 10);
-        while (*end == ' ' || *end == '\t' || *end == '\r') ++end;
-        if (end == begin || *end != '\0' || errno == ERANGE || v < -INT32_MAX || v > INT32_MAX)
-            FailWith(path + " line " + std::to_string(lineNo) + ": not an interval in samples: " + line);
-        words.push_back(static_cast<int32_t>(v));
+        const size_t last = line.find_last_not_of(" \t\r");
+        const std::string_view text = std::string_view(line).substr(first, last - first + 1);
+        words.push_back(ParseRrLine(text, Printable(path) + " line " + std::to_string(lineNo)));
     }
-    if (in.bad()) FailWith("cannot read " + path);
+    if (in.bad()) FailWith("cannot read " + Printable(path));
     return words;
 }
 

@@ -2,6 +2,8 @@
 // detrending, then time domain and spectra of the detrended series.
 #include "vireon/hrv/HrvEngine.h"
 
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "vireon/common/Reporter.h"
@@ -15,22 +17,35 @@ Reporter& SilentReporter() {
     return reporter;
 }
 
-// Working series of a pass: rr in ms, types as floats, and the time axis of n+1
-// points starting at the first beat.
+// Working series of a pass over the analysed intervals: rr in ms, types as
+// floats, and the time axis of n+1 points starting at the first beat.
 struct WorkingSeries {
     std::vector<float> rr, types, t;
 };
 
-void BuildSeries(const RecordEntry& entry, int n, WorkingSeries& s) {
+void BuildSeries(const RecordEntry& entry, std::span<const int32_t> analysed, WorkingSeries& s) {
+    const size_t n = analysed.size();
     s.rr.resize(n);
     s.types.resize(n);
-    s.t.resize(static_cast<size_t>(n) + 1);
+    s.t.resize(n + 1);
     s.t[0] = static_cast<float>(entry.firstBeat);
-    for (int i = 0; i < n; ++i) {
-        s.rr[i] = 4.0f * static_cast<float>(entry.pIntervals[i]);
-        s.types[i] = static_cast<float>(entry.pIntervalTypes[i]);
-        s.t[i + 1] = s.t[i] + s.rr[i];
+    for (size_t k = 0; k < n; ++k) {
+        const int32_t i = analysed[k];
+        s.rr[k] = 4.0f * static_cast<float>(entry.pIntervals[i]);
+        s.types[k] = static_cast<float>(entry.pIntervalTypes[i]);
+        s.t[k + 1] = s.t[k] + s.rr[k];
     }
+}
+
+// Indexes of the intervals the analysis uses: an interval of 0 samples or less
+// (an edited or imported record) has no heart rate and no place on the time
+// axis, so it is left out of every stage.
+std::vector<int32_t> AnalysedIntervals(const RecordEntry& entry) {
+    std::vector<int32_t> analysed;
+    analysed.reserve(static_cast<size_t>(entry.intervalCount));
+    for (int32_t i = 0; i < entry.intervalCount; ++i)
+        if (entry.pIntervals[i] > 0) analysed.push_back(i);
+    return analysed;
 }
 }  // namespace
 
@@ -53,20 +68,25 @@ void CHrvEngine::HRV(RecordEntry& entry, bool redetrend) {
     for (auto& s : spectra_) s.clear();
 
     // 2. Too few intervals: nothing is analysed.
-    const int n = entry.intervalCount;
-    if (n < 50 || entry.pIntervals == nullptr || entry.pIntervalTypes == nullptr) return;
+    if (entry.intervalCount < 50 || entry.pIntervals == nullptr || entry.pIntervalTypes == nullptr) return;
+    const std::vector<int32_t> analysed = AnalysedIntervals(entry);
+    const int n = static_cast<int>(analysed.size());
+    if (n < 50) return;
 
     // 3.-5. The series as recorded.
     WorkingSeries s;
-    BuildSeries(entry, n, s);
+    BuildSeries(entry, analysed, s);
     // The knots of the resampling are the starts of the n intervals.
     auto knots = [&s, n] { return std::span<const float>(s.t.data(), static_cast<size_t>(n)); };
     TimeDomain(s.rr, s.types, false);
     Frequency(knots(), s.rr, s.types, false);
 
-    // 6., 7. Rebuild and detrend.
-    BuildSeries(entry, n, s);
-    if (redetrend) {
+    // 6., 7. Rebuild and detrend. The stored trend is used only when it covers
+    // every interval; a shorter one (a record stored without results keeps an
+    // empty trend) is fitted again.
+    BuildSeries(entry, analysed, s);
+    const bool storedTrend = entry.pTrend != nullptr && entry.trendCount >= entry.intervalCount;
+    if (redetrend || !storedTrend) {
         switch (config_.Method) {
             case 0: PolynomialDetrend(s.rr, 1); break;
             case 1: PolynomialDetrend(s.rr, 2); break;
@@ -76,11 +96,10 @@ void CHrvEngine::HRV(RecordEntry& entry, bool redetrend) {
                 trend_.assign(static_cast<size_t>(n), 0);
                 break;
         }
+        SpreadTrend(analysed, entry.intervalCount);
     } else {
-        trend_.assign(static_cast<size_t>(n), 0);
-        if (entry.pTrend != nullptr)
-            for (int i = 0; i < n; ++i) trend_[i] = entry.pTrend[i];
-        for (int i = 0; i < n; ++i) s.rr[i] -= static_cast<float>(trend_[i]);
+        trend_.assign(entry.pTrend, entry.pTrend + entry.intervalCount);
+        for (int k = 0; k < n; ++k) s.rr[k] -= static_cast<float>(trend_[analysed[k]]);
     }
 
     // 8., 9. The detrended series.
@@ -90,6 +109,15 @@ void CHrvEngine::HRV(RecordEntry& entry, bool redetrend) {
     // 10., 11.
     result_.value[hrv_index::SpectrumMaximum] = SpectrumMaximum();
     entry.hrv = result_;
+}
+
+void CHrvEngine::SpreadTrend(std::span<const int32_t> analysed, int32_t intervalCount) {
+    // One trend value per interval of the record; an interval left out of the
+    // analysis has none and holds 0.
+    if (analysed.size() == static_cast<size_t>(intervalCount)) return;
+    std::vector<int32_t> full(static_cast<size_t>(intervalCount), 0);
+    for (size_t k = 0; k < analysed.size() && k < trend_.size(); ++k) full[analysed[k]] = trend_[k];
+    trend_ = std::move(full);
 }
 
 size_t CHrvEngine::MemoryBytes() const {

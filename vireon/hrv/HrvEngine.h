@@ -6,6 +6,9 @@
 // Every measure is computed twice: on the RR series as recorded and on the series
 // after its trend has been removed. Arithmetic is single precision except the
 // smoothness-priors solve, which needs double precision to be exact.
+//
+// Intervals of 0 samples or less are left out of every stage: the results are
+// those of the series without them, and their places in the trend hold 0.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -24,6 +27,10 @@ class Reporter;
 inline constexpr int kRRHistogramBins = 1600;  // 1 ms each
 inline constexpr int kHRHistogramBins = 300;   // 1 bpm each
 
+// Longest resampled series (one point per second, about 2 hours 46 minutes); a
+// longer recording is analysed over its first kMaxResampledPoints seconds.
+inline constexpr int kMaxResampledPoints = 10000;
+
 // Order of the four spectra, as in the spectrum file.
 enum SpectrumIndex : int { kFftRaw = 0, kArRaw = 1, kFftDetrended = 2, kArDetrended = 3 };
 
@@ -38,7 +45,8 @@ public:
     CHrvEngine& operator=(const CHrvEngine&) = delete;
 
     // The analysis run: reads the entry's config, intervals, types, firstBeat and,
-    // when redetrend is false, its stored trend; writes entry.hrv.
+    // when redetrend is false, its stored trend (trendCount values; a trend shorter
+    // than intervalCount is fitted again); writes entry.hrv.
     void HRV(RecordEntry& entry, bool redetrend);
 
     // Values 0..53 to 0, 58 to 1.0, N to 0; values 54..57 untouched.
@@ -57,7 +65,9 @@ public:
     void SmoothnessPriorsDetrend(std::span<float> z, float lambda);
 
     // Natural-spline resampling at one point per second, leaving out the
-    // neighbourhood of every non-normal interval; returns N (y is resized to it).
+    // neighbourhood of every non-normal interval; returns N (y is resized to it),
+    // at most kMaxResampledPoints. Knots that do not advance in time are left out
+    // of the spline.
     static int ResampleRR(std::span<const float> t, std::span<const float> rr, std::span<const float> types,
                           std::vector<float>& y);
 
@@ -96,6 +106,10 @@ private:
         float power[5] = {};       // c_j of the fitted polynomial
         float basis[5][5] = {};    // basis[k][j]: coefficient of x^j in P_k
     };
+
+    // Places the trend of the analysed intervals at their indexes among all
+    // intervalCount intervals.
+    void SpreadTrend(std::span<const int32_t> analysed, int32_t intervalCount);
 
     Reporter* reporter_;
     PolynomialWorkspace poly_;

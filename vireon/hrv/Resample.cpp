@@ -8,56 +8,113 @@
 
 namespace vireon {
 
+namespace {
+// A knot time as a whole-millisecond grid position. Times are sums of 32-bit
+// intervals and stay far inside this range; the clamp keeps the grid arithmetic
+// of a damaged series from overflowing.
+long long GridMs(float t) {
+    constexpr float kLimit = 4.0e18f;
+    if (std::isnan(t)) return 0;
+    return static_cast<long long>(std::clamp(t, -kLimit, kLimit));
+}
+
+// The last grid point at or after `from` (and at most `last`) whose time, as the
+// grid compares it, is still at or before `until`; `from` itself must be. Every
+// grid point passed over lies inside [time of from, until].
+long long LastGridPointUpTo(long long from, long long last, float until) {
+    long long lo = 0, hi = (last - from) / 1000;  // steps of 1000 ms
+    while (lo < hi) {
+        const long long mid = lo + (hi - lo + 1) / 2;
+        if (static_cast<float>(from + 1000 * mid) <= until)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return from + 1000 * lo;
+}
+}  // namespace
+
 int CHrvEngine::ResampleRR(std::span<const float> t, std::span<const float> rr, std::span<const float> types,
                            std::vector<float>& y) {
     y.clear();
-    const size_t n = std::min({t.size(), rr.size(), types.size()});
+    const size_t count = std::min({t.size(), rr.size(), types.size()});
+    if (count < 2) return 0;
+
+    // Knots that do not come after the previous one (a long series whose time
+    // axis no longer resolves a short interval) cannot carry a spline piece.
+    std::span<const float> kt = t.first(count), kr = rr.first(count);
+    std::vector<float> advancingT, advancingRr;
+    const auto stalls = [](float before, float after) { return !(after > before); };
+    if (std::adjacent_find(kt.begin(), kt.end(), stalls) != kt.end()) {
+        advancingT.push_back(t[0]);
+        advancingRr.push_back(rr[0]);
+        for (size_t i = 1; i < count; ++i) {
+            if (!(t[i] > advancingT.back())) continue;
+            advancingT.push_back(t[i]);
+            advancingRr.push_back(rr[i]);
+        }
+        kt = advancingT;
+        kr = advancingRr;
+    }
+    const size_t n = kt.size();
     if (n < 2) return 0;
 
-    // 1. Natural cubic spline through (t[k], rr[k]): second derivatives y2.
+    // 1. Natural cubic spline through (kt[k], kr[k]): second derivatives y2.
     std::vector<float> y2(n, 0.0f), u(n, 0.0f);
     for (size_t i = 1; i + 1 < n; ++i) {
-        const float sig = (t[i] - t[i - 1]) / (t[i + 1] - t[i - 1]);
+        const float sig = (kt[i] - kt[i - 1]) / (kt[i + 1] - kt[i - 1]);
         const float p = sig * y2[i - 1] + 2.0f;
         y2[i] = (sig - 1.0f) / p;
-        float d = (rr[i + 1] - rr[i]) / (t[i + 1] - t[i]) - (rr[i] - rr[i - 1]) / (t[i] - t[i - 1]);
-        u[i] = (6.0f * d / (t[i + 1] - t[i - 1]) - sig * u[i - 1]) / p;
+        float d = (kr[i + 1] - kr[i]) / (kt[i + 1] - kt[i]) - (kr[i] - kr[i - 1]) / (kt[i] - kt[i - 1]);
+        u[i] = (6.0f * d / (kt[i + 1] - kt[i - 1]) - sig * u[i - 1]) / p;
     }
     y2[n - 1] = 0.0f;
     for (size_t k = n - 2; k >= 1; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
 
     // 2. Grid of whole seconds from the first knot to the last; the output holds at
-    // most one value per grid point, so it is sized to the grid.
-    const long long first = static_cast<long long>(t[0]);
-    const long long last = static_cast<long long>(t[n - 1]);
+    // most one value per grid point and at most kMaxResampledPoints.
+    const long long first = GridMs(kt[0]);
+    const long long last = GridMs(kt[n - 1]);
     if (last < first) return 0;
-    y.reserve(static_cast<size_t>((last - first) / 1000 + 1));
+    y.reserve(static_cast<size_t>(std::min<long long>((last - first) / 1000 + 1, kMaxResampledPoints)));
 
-    // 3. Neighbourhoods [t[i-1], t[i+1]] of the non-normal intervals 1..n-2: grid
-    // points inside any of them are left out.
+    // 3. Neighbourhoods [t[i-1], t[i+1]] of the non-normal intervals 1..count-2:
+    // grid points inside any of them are left out.
     std::vector<std::pair<float, float>> excluded;
-    for (size_t i = 1; i + 1 < n; ++i)
+    for (size_t i = 1; i + 1 < count; ++i)
         if (types[i] == 0.0f) excluded.emplace_back(t[i - 1], t[i + 1]);
-    for (long long gi = first; gi <= last; gi += 1000) {
+    const size_t capacity = static_cast<size_t>(kMaxResampledPoints);
+    for (long long gi = first; gi <= last && y.size() < capacity; gi += 1000) {
         const float g = static_cast<float>(gi);
-        const bool skip = std::any_of(excluded.begin(), excluded.end(),
-                                      [g](const auto& r) { return r.first <= g && g <= r.second; });
-        if (skip) continue;
+        bool skip = false;
+        float skipUntil = g;
+        for (const auto& r : excluded) {
+            if (r.first <= g && g <= r.second) {
+                skip = true;
+                skipUntil = std::max(skipUntil, r.second);
+            }
+        }
+        if (skip) {
+            // Every grid point up to the end of the widest neighbourhood holding
+            // g is left out as well; go on after them.
+            gi = LastGridPointUpTo(gi, last, skipUntil);
+            continue;
+        }
 
-        // 4. Spline value at g; bisection for t[lo] <= g < t[hi].
+        // 4. Spline value at g; bisection for kt[lo] <= g < kt[hi].
         size_t lo = 0, hi = n - 1;
         while (hi - lo > 1) {
             const size_t mid = (hi + lo) >> 1;
-            if (t[mid] > g)
+            if (kt[mid] > g)
                 hi = mid;
             else
                 lo = mid;
         }
-        const float h = t[hi] - t[lo];
-        const float a = (t[hi] - g) / h;
-        const float b = (g - t[lo]) / h;
-        const float value =
-            a * rr[lo] + b * rr[hi] + ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) * 0.16666667f;
+        const float h = kt[hi] - kt[lo];
+        const float a = (kt[hi] - g) / h;
+        const float b = (g - kt[lo]) / h;
+        const float value = a * kr[lo] + b * kr[hi] +
+                            ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) * 0.16666667f;
         y.push_back(value);
     }
     // 5.

@@ -5,9 +5,9 @@
 namespace vireon {
 
 float TransformAngle(int k, int j, int n) {
-    // k*j is formed as an integer, then the angle in single precision with the
-    // constant 6.28314.
-    const int kj = k * j;
+    // k*j is formed as an integer (64 bits, so no length can overflow it), then
+    // the angle in single precision with the constant 6.28314.
+    const long long kj = static_cast<long long>(k) * j;
     return static_cast<float>(kj) * 6.28314f / static_cast<float>(n);
 }
 

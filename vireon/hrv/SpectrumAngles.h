@@ -20,7 +20,9 @@ public:
     int Length() const { return n_; }
 
     // Index of the pair (k, j), j <= k.
-    static size_t Index(int k, int j) { return static_cast<size_t>(k) * (k + 1) / 2 + j; }
+    static size_t Index(int k, int j) {
+        return static_cast<size_t>(k) * (static_cast<size_t>(k) + 1) / 2 + j;
+    }
     // Cosine and sine of pair `index` are stored side by side.
     const float* Pair(size_t index) const { return &table_[2 * index]; }
 

@@ -1,6 +1,7 @@
 #include "vireon/record/DerivedFiles.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,7 +139,12 @@ FileStatus ReadRriPairFile(const std::filesystem::path& file, std::vector<int32_
 
 namespace {
 // An interval of type 0 is stored negated; every other type is stored as is.
-int32_t SignedWord(int32_t interval, int32_t type) { return type != 0 ? interval : -interval; }
+// -2^31 has no negation in 32 bits: it is taken as the largest interval, as the
+// database's own encoding and the signed-form reader take it, so its type survives.
+int32_t SignedWord(int32_t interval, int32_t type) {
+    const int32_t magnitude = interval == INT32_MIN ? INT32_MAX : interval;
+    return type != 0 ? magnitude : -magnitude;
+}
 }  // namespace
 
 FileStatus WriteRriSignedFile(const std::filesystem::path& file, std::span<const int32_t> intervals,

@@ -44,6 +44,7 @@ struct RecordEntry : RecordSummary {
     int32_t* pIntervals = nullptr;    // RR intervals in samples
     int32_t* pIntervalTypes = nullptr;// 1 normal-to-normal, 0 not
     int32_t* pTrend = nullptr;        // trend in ms (analysis view only)
+    int32_t trendCount = 0;           // values behind pTrend (none when stored without results)
     std::array<float*, 4> pSpectra{}; // fftRaw, arRaw, fftDetrended, arDetrended; hrv.N values each
 
     std::array<int32_t, 200> beatA{};   // reserved; stored and loaded, never computed

@@ -1,0 +1,107 @@
+// vireon-cli hrv on RR text files: lines that are not an interval in samples are
+// refused with the file and the line named; sound files are analysed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/CliTestSupport.h"
+
+namespace vireon::test {
+namespace {
+
+using nlohmann::json;
+
+class CliHrvTest : public CliTest {
+protected:
+    // 200 lines of 200 to 210 samples (800 to 840 ms), every ninth not normal.
+    static std::vector<std::string> SoundLines() {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 200; ++i) {
+            const int samples = 200 + (i * 7) % 11;
+            lines.push_back(std::to_string(i % 9 == 4 ? -samples : samples));
+        }
+        return lines;
+    }
+
+    fs::path WriteLines(const std::string& name, const std::vector<std::string>& lines) const {
+        const fs::path file = folder_.Path() / name;
+        std::ofstream out(file, std::ios::binary);
+        for (const std::string& line : lines) out << line << '\n';
+        return file;
+    }
+};
+
+TEST_F(CliHrvTest, ALineThatIsNotAnIntervalIsRefusedNamingTheLine) {
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string message;  // after "<file> line 7: "
+    };
+    const std::string range = " is outside 1 to 75000 samples (negative for a non-normal interval)";
+    const Case cases[] = {
+        {"zero", "0", "interval 0" + range},
+        {"negative zero", "-0", "interval -0" + range},
+        {"zeros", "  000\r", "interval 000" + range},
+        {"one past the range", "75001", "interval 75001" + range},
+        {"negative past the range", "-75001", "interval -75001" + range},
+        {"largest 32-bit", "2147483647", "interval 2147483647" + range},
+        {"most negative 32-bit", "-2147483648", "interval -2147483648" + range},
+        {"past 64 bits", "99999999999999999999999", "interval 99999999999999999999999" + range},
+        {"text", "beat", "not a whole number of samples: beat"},
+        {"fraction", "812.5", "not a whole number of samples: 812.5"},
+        {"exponent", "2e2", "not a whole number of samples: 2e2"},
+        {"two numbers", "200 210", "not a whole number of samples: 200 210"},
+        {"sign only", "-", "not a whole number of samples: -"},
+        {"long text", std::string(100, 'x'),
+         "not a whole number of samples: " + std::string(40, 'x') + "..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines = SoundLines();
+        lines[4] = "";  // blank lines are skipped but counted
+        lines[6] = c.line;
+        const fs::path file = WriteLines("rr.txt", lines);
+        const ProcessResult run = Cli({"hrv", file.string(), "--json"});
+        EXPECT_TRUE(OneLineError(run));
+        EXPECT_EQ(run.err, "vireon-cli: " + file.string() + " line 7: " + c.message + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(CliHrvTest, IntervalsAtTheEndsOfTheRangeAreAnalysed) {
+    std::vector<std::string> plain = SoundLines();
+    std::vector<std::string> written = plain;
+    written[10] = " +" + written[10] + " \t\r";
+    written.insert(written.begin() + 20, "");
+    const json base = Json({"hrv", WriteLines("plain.txt", plain).string(), "--json"});
+    const json same = Json({"hrv", WriteLines("written.txt", written).string(), "--json"});
+    EXPECT_EQ(same, base) << "signs, blanks and blank lines change nothing";
+    ASSERT_EQ(base["hrv"].size(), 60u);
+    EXPECT_GT(base["hrv"][59].get<int>(), 50);
+
+    for (const std::string edge : {"1", "75000", "-1", "-75000"}) {
+        SCOPED_TRACE(edge);
+        std::vector<std::string> lines = plain;
+        lines[40] = edge;
+        const json out = Json({"hrv", WriteLines("edge.txt", lines).string(), "--json"});
+        ASSERT_EQ(out["hrv"].size(), 60u);
+        for (size_t i = 0; i < 59; ++i) {
+            ASSERT_TRUE(out["hrv"][i].is_number()) << i << " " << out["hrv"][i].dump();
+            EXPECT_TRUE(std::isfinite(out["hrv"][i].get<double>())) << i;
+        }
+        EXPECT_EQ(out["trend"].size(), 200u);
+    }
+}
+
+TEST_F(CliHrvTest, AMissingFileIsNamed) {
+    const fs::path missing = folder_.Path() / "none.txt";
+    const ProcessResult run = Cli({"hrv", missing.string()});
+    EXPECT_TRUE(OneLineError(run));
+    EXPECT_EQ(run.err, "vireon-cli: cannot open " + missing.string() + "\n");
+}
+
+}  // namespace
+}  // namespace vireon::test
