@@ -34,7 +34,8 @@ bool TryLock(int fd) {
 }
 
 bool SameFile(int fd, const fs::path& path) {
-    struct stat held {}, named {};
+    struct stat held {};
+    struct stat named {};
     return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
            held.st_ino == named.st_ino;
 }

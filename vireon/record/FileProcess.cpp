@@ -64,14 +64,15 @@ FileOutcome ProcessOne(const fs::path& raw, int listIndex, const AnalysisConfig&
     if (!blocks.enough()) {
         Trace("the length of record is error");
         return {false, "it is too short for one five-minute block (" +
-                           std::to_string(std::max<int64_t>(record.inputWords, 0)) +
-                           " samples, " + std::to_string(kBlockSamples / 2) + " needed)"};
+                           std::to_string(std::max<int64_t>(record.inputWords, 0)) + " samples, " +
+                           std::to_string(kBlockSamples / 2) + " needed)"};
     }
     if (!blocks.fits()) return {false, "it is too long to be a recording"};
 
     RecordingAnalysis analysis;
     ProcessSignal(std::move(record), listIndex, AnalysisOptions{}, analysis);
-    if (analysis.signal == SignalStatus::OutOfMemory) return {false, "there was not enough memory to analyse it"};
+    if (analysis.signal == SignalStatus::OutOfMemory)
+        return {false, "there was not enough memory to analyse it"};
     if (analysis.signal == SignalStatus::BeatListFull)
         return {false, "it has too many beats to tell normal from non-normal ones"};
     if (analysis.signal != SignalStatus::Ok) return {false, "it holds no samples"};
