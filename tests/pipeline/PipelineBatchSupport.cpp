@@ -1,6 +1,8 @@
 #include "tests/pipeline/PipelineBatchSupport.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -9,6 +11,7 @@
 #include "vireon/hrv/HrvEngine.h"
 #include "vireon/record/RawRecordFile.h"
 #include "vireon/record/RecordEntry.h"
+#include "vireon/storage/RecordBlobs.h"
 
 namespace vireon::test {
 
@@ -68,6 +71,32 @@ Reference ComputeReference(const fs::path& raw, const AnalysisConfig& config) {
         }
     }
     return ref;
+}
+
+std::vector<float> Floats(const std::vector<unsigned char>& bytes) {
+    std::vector<float> v(bytes.size() / 4);
+    if (!v.empty()) std::memcpy(v.data(), bytes.data(), v.size() * 4);
+    return v;
+}
+
+std::vector<int32_t> Words(const std::vector<unsigned char>& bytes) { return blob::BytesToWords(bytes); }
+
+// The stored record equals what the library and the engine give when run by hand.
+void ExpectStoredEqualsReference(const StoredRecord& r, const Reference& ref, const AnalysisConfig& config) {
+    EXPECT_EQ(r.summary.length, ref.length);
+    EXPECT_EQ(r.fields.intervalCount, static_cast<int32_t>(ref.intervals.size()));
+    EXPECT_EQ(r.fields.firstBeat, ref.firstBeat);
+    EXPECT_EQ(r.fields.gain, 1.0f);
+    EXPECT_EQ(r.summary.type, "No");
+    EXPECT_EQ(r.summary.finding, "");
+    EXPECT_EQ(std::memcmp(&r.fields.config, &config, offsetof(AnalysisConfig, RS)), 0);
+    EXPECT_EQ(Floats(r.blobs.blobs[RecordBlobSet::Ecg]), ref.ecg);
+    EXPECT_EQ(Words(r.blobs.blobs[RecordBlobSet::Qrs]), Words(blob::EncodeQrs(ref.intervals, ref.types)));
+    for (int i = 0; i <= 53; ++i) EXPECT_EQ(r.fields.hrv.value[i], ref.hrv.value[i]) << "value " << i;
+    EXPECT_EQ(r.fields.hrv.value[58], ref.hrv.value[58]);
+    EXPECT_EQ(r.fields.hrv.N, ref.hrv.N);
+    EXPECT_EQ(Words(r.blobs.blobs[RecordBlobSet::Trend]), ref.trend);
+    EXPECT_EQ(Floats(r.blobs.blobs[RecordBlobSet::Graphic]), ref.psd);
 }
 
 void BatchTest::SetUp() {

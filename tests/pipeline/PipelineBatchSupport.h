@@ -72,6 +72,13 @@ protected:
     CollectingReporter reporter_;
 };
 
+// The stored record equals what the library and the engine give when run by hand.
+void ExpectStoredEqualsReference(const StoredRecord& r, const Reference& ref, const AnalysisConfig& config);
+
+// Blob bytes as floats or as 32-bit words.
+std::vector<float> Floats(const std::vector<unsigned char>& bytes);
+std::vector<int32_t> Words(const std::vector<unsigned char>& bytes);
+
 // Raw bytes of a file.
 std::vector<unsigned char> FileBytes(const fs::path& file);
 

@@ -19,36 +19,10 @@ synth::SynthOptions Recording(uint64_t seed) {
     return o;
 }
 
-std::vector<float> Floats(const std::vector<unsigned char>& bytes) {
-    std::vector<float> v(bytes.size() / 4);
-    if (!v.empty()) std::memcpy(v.data(), bytes.data(), v.size() * 4);
-    return v;
-}
-
-std::vector<int32_t> Words(const std::vector<unsigned char>& bytes) { return blob::BytesToWords(bytes); }
-
 bool Contains(const std::vector<std::string>& texts, const std::string& part) {
     for (const std::string& t : texts)
         if (t.find(part) != std::string::npos) return true;
     return false;
-}
-
-// The stored record equals what the library and the engine give when run by hand.
-void ExpectStoredEqualsReference(const StoredRecord& r, const Reference& ref, const AnalysisConfig& config) {
-    EXPECT_EQ(r.summary.length, ref.length);
-    EXPECT_EQ(r.fields.intervalCount, static_cast<int32_t>(ref.intervals.size()));
-    EXPECT_EQ(r.fields.firstBeat, ref.firstBeat);
-    EXPECT_EQ(r.fields.gain, 1.0f);
-    EXPECT_EQ(r.summary.type, "No");
-    EXPECT_EQ(r.summary.finding, "");
-    EXPECT_EQ(std::memcmp(&r.fields.config, &config, offsetof(AnalysisConfig, RS)), 0);
-    EXPECT_EQ(Floats(r.blobs.blobs[RecordBlobSet::Ecg]), ref.ecg);
-    EXPECT_EQ(Words(r.blobs.blobs[RecordBlobSet::Qrs]), Words(blob::EncodeQrs(ref.intervals, ref.types)));
-    for (int i = 0; i <= 53; ++i) EXPECT_EQ(r.fields.hrv.value[i], ref.hrv.value[i]) << "value " << i;
-    EXPECT_EQ(r.fields.hrv.value[58], ref.hrv.value[58]);
-    EXPECT_EQ(r.fields.hrv.N, ref.hrv.N);
-    EXPECT_EQ(Words(r.blobs.blobs[RecordBlobSet::Trend]), ref.trend);
-    EXPECT_EQ(Floats(r.blobs.blobs[RecordBlobSet::Graphic]), ref.psd);
 }
 
 TEST_F(BatchTest, SeveralFilesAreStoredTogetherAndTheirRawFilesDeleted) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,6 +48,19 @@ vireon::RawRecordHeader SampleHeader() {
     return h;
 }
 
+std::vector<unsigned char> HeaderBytes() {
+    const vireon::RawRecordHeader h = SampleHeader();
+    const float words[12] = {h.scaleCode, h.word1, h.month, h.day,  h.hour,   h.minute,
+                             h.heartRate, h.stLevel, h.sdnn, h.year, h.word10, h.word11};
+    std::vector<unsigned char> bytes;
+    for (float w : words) {
+        uint32_t bits;
+        std::memcpy(&bits, &w, 4);
+        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<unsigned char>(bits >> (8 * b)));
+    }
+    return bytes;
+}
+
 TEST_F(RawRecordFileTest, WriteThenReadKeepsHeaderAndSamples) {
     std::vector<float> samples;
     for (int i = 0; i < 500; ++i) samples.push_back(static_cast<float>(1800 + i % 300));
@@ -83,8 +97,8 @@ TEST_F(RawRecordFileTest, RecorderSizedFileGivesItsInputWords) {
 }
 
 TEST_F(RawRecordFileTest, WordsAreLittleEndian) {
-    // Header of 12 zero words, then 1.0f (0x3f800000) as bytes 00 00 80 3f.
-    std::vector<unsigned char> bytes(48, 0);
+    // A header, then 1.0f (0x3f800000) as bytes 00 00 80 3f.
+    std::vector<unsigned char> bytes = HeaderBytes();
     for (int k = 0; k < 49; ++k) bytes.insert(bytes.end(), {0x00, 0x00, 0x80, 0x3f});
     vireon::RawRecord r;
     ASSERT_EQ(vireon::ReadRawRecordFile(WriteBytes("le", bytes), r), vireon::FileStatus::Ok);
@@ -102,9 +116,12 @@ struct LengthCase {
 class RawRecordLength : public RawRecordFileTest, public ::testing::WithParamInterface<LengthCase> {};
 
 TEST_P(RawRecordLength, ShortFiles) {
+    // A valid header as far as the file reaches, zero words after it.
     const auto c = GetParam();
+    std::vector<unsigned char> bytes = HeaderBytes();
+    bytes.resize(c.bytes, 0);
     vireon::RawRecord r;
-    EXPECT_EQ(vireon::ReadRawRecordFile(WriteBytes("short", std::vector<unsigned char>(c.bytes, 0)), r), c.status);
+    EXPECT_EQ(vireon::ReadRawRecordFile(WriteBytes("short", bytes), r), c.status);
     if (c.status == vireon::FileStatus::Ok) {
         EXPECT_EQ(r.inputWords, c.inputWords);
         EXPECT_TRUE(r.input.empty());

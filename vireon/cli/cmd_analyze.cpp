@@ -2,7 +2,6 @@
 // raw record file (no database) and prints what they give: the header, the input
 // length, the library's beats, the kept blocks, the intervals, the list texts and
 // the HRV results with trend and spectra.
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -33,9 +32,8 @@ struct AnalyzeOptions {
 RawRecord LoadRawRecord(const std::string& path) {
     RawRecord record;
     const FileStatus status = ReadRawRecordFile(path, record);
-    if (status != FileStatus::Ok) FailWith(path + " " + FileStatusText(status));
+    if (status != FileStatus::Ok) FailWith(path + " " + RawRecordRefusal(status, record));
     if (record.inputWords <= 0) FailWith(path + " is too short: it holds no samples");
-    if (record.inputWords > INT32_MAX / 2) FailWith(path + " is too long");
     return record;
 }
 
@@ -122,6 +120,10 @@ void RunAnalyze(const AnalyzeOptions& options) {
     keep.keepBeats = true;
     keep.keepLibraryOutput = !options.signalOut.empty();
     ProcessSignal(std::move(record), 0, keep, analysis);
+    if (analysis.signal == SignalStatus::OutOfMemory)
+        FailWith("there was not enough memory to analyse " + options.rawFile);
+    if (analysis.signal == SignalStatus::BeatListFull)
+        FailWith(options.rawFile + " has too many beats to tell normal from non-normal ones");
     StderrReporter reporter;
     AnalyseHrv(config, analysis, reporter);
     if (!options.signalOut.empty()) WriteSignal(options.signalOut, analysis.libraryOutput);

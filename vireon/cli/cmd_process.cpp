@@ -1,6 +1,6 @@
 // vireon-cli process: stores raw record files for a user through the processing
 // pipeline. The files named are the user's own: they are read, never deleted or
-// moved; the derived files live in a private temporary folder.
+// moved; the derived files live in a work folder of the private data directory.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -14,7 +14,7 @@
 
 #include "CliOutput.h"
 #include "CliRegistry.h"
-#include "vireon/common/PrivateFolder.h"
+#include "vireon/common/WorkFolder.h"
 #include "vireon/record/FileProcess.h"
 #include "vireon/storage/RecordDatabase.h"
 
@@ -47,8 +47,8 @@ void RunProcess(const ProcessOptions& options) {
     const fs::path database = DatabasePath();
     const int32_t owner = FindOwner(database, options.userId, reporter);
 
-    PrivateFolder work("vireon-process");
-    if (work.Path().empty()) FailWith("cannot create a temporary folder");
+    WorkFolder work("vireon-process");
+    if (work.Path().empty()) FailWith("cannot create a work folder in " + WorkFoldersRoot().string());
     std::vector<fs::path> files(options.rawFiles.begin(), options.rawFiles.end());
     FileProcessOptions fileOptions;
     fileOptions.deleteRawFiles = false;

@@ -1,12 +1,14 @@
 // The processing pipeline: a batch of raw record files becomes stored records.
 #include "vireon/record/FileProcess.h"
 
-#include <set>
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "vireon/common/DataDirectory.h"
 #include "vireon/common/Trace.h"
+#include "vireon/common/WorkFolder.h"
 #include "vireon/record/DerivedFiles.h"
 #include "vireon/record/PipelineJobs.h"
 #include "vireon/record/PipelineRecording.h"
@@ -27,22 +29,12 @@ struct FileOutcome {
     std::string reason;  // why it was skipped
 };
 
-// Derived file paths: the raw file's name with the extension added, inside the
-// work folder. Files of the same name from different folders get the list
-// position added, so they never overwrite each other.
-std::vector<fs::path> DerivedBases(const std::vector<fs::path>& list, const fs::path& workDirectory) {
+// Derived file paths in the work folder, named after the list position alone so
+// that no two files of a batch can share them, whatever the raw files are called.
+std::vector<fs::path> DerivedBases(size_t count, const fs::path& workDirectory) {
     std::vector<fs::path> bases;
-    std::set<std::string> used;
-    for (size_t i = 0; i < list.size(); ++i) {
-        std::string name = list[i].filename().string();
-        if (name.empty()) name = "record";
-        if (!used.insert(name).second) {
-            name.push_back('_');
-            name += std::to_string(i + 1);
-            used.insert(name);
-        }
-        bases.push_back(workDirectory / name);
-    }
+    bases.reserve(count);
+    for (size_t i = 0; i < count; ++i) bases.push_back(workDirectory / ("record-" + std::to_string(i + 1)));
     return bases;
 }
 
@@ -67,19 +59,23 @@ FileOutcome ProcessOne(const fs::path& raw, int listIndex, const AnalysisConfig&
     Trace("FileProcessing");
     RawRecord record;
     const FileStatus status = ReadRawRecordFile(raw, record);
-    if (status == FileStatus::CannotOpen) return {false, "it cannot be opened"};
-    if (status == FileStatus::TooShort) return {false, "it is too short for one five-minute block"};
-    if (status != FileStatus::Ok) return {false, std::string("it ") + FileStatusText(status)};
+    if (status != FileStatus::Ok) return {false, "it " + RawRecordRefusal(status, record)};
     const BlockSelection blocks = SelectBlocks(record.inputWords);
     if (!blocks.enough()) {
         Trace("the length of record is error");
-        return {false, "it is too short for one five-minute block (" + std::to_string(record.inputWords) +
-                           " samples, " + std::to_string(kBlockSamples / 2) + " needed)"};
+        return {false, "it is too short for one five-minute block (" +
+                           std::to_string(std::max<int64_t>(record.inputWords, 0)) + " samples, " +
+                           std::to_string(kBlockSamples / 2) + " needed)"};
     }
     if (!blocks.fits()) return {false, "it is too long to be a recording"};
 
     RecordingAnalysis analysis;
     ProcessSignal(std::move(record), listIndex, AnalysisOptions{}, analysis);
+    if (analysis.signal == SignalStatus::OutOfMemory)
+        return {false, "there was not enough memory to analyse it"};
+    if (analysis.signal == SignalStatus::BeatListFull)
+        return {false, "it has too many beats to tell normal from non-normal ones"};
+    if (analysis.signal != SignalStatus::Ok) return {false, "it holds no samples"};
     Trace("Start Analyze HRV");
     AnalyseHrv(config, analysis, reporter);
     Trace("End Analyze HRV");
@@ -119,18 +115,23 @@ FileProcessResult FileProcess(const std::vector<fs::path>& downloadList, int32_t
         }
     }
 
+    // The derived files go to the caller's folder, or to a work folder of this
+    // batch alone in the data directory.
+    std::optional<WorkFolder> ownWork;
     fs::path workDirectory = options.workDirectory;
-    if (workDirectory.empty()) workDirectory = EnsureDataDirectory();
+    if (workDirectory.empty()) workDirectory = ownWork.emplace("vireon-batch").Path();
     if (workDirectory.empty()) {
-        reporter.Report(kCaption, "No recording was stored: the data directory " + Quoted(DataDirectoryPath()) +
-                                      " cannot be created.", ReportIcon::Warning);
+        reporter.Report(kCaption,
+                        "No recording was stored: no work folder can be made in the data directory " +
+                            Quoted(DataDirectoryPath()) + ". The recordings were kept and can be processed again.",
+                        ReportIcon::Warning);
         return result;
     }
 
     const size_t n = downloadList.size();
     std::vector<RecordEntry> entries(n);
     std::vector<FileOutcome> outcomes(n);
-    const std::vector<fs::path> bases = DerivedBases(downloadList, workDirectory);
+    const std::vector<fs::path> bases = DerivedBases(n, workDirectory);
     for (size_t i = 0; i < n; ++i) {
         RecordEntry& e = entries[i];
         e.patientno = patientno;

@@ -18,7 +18,8 @@ struct FileProcessOptions {
     bool deleteRawFiles = true;
     // Threads for the per-file steps; the stored result does not depend on it.
     int jobs = 1;
-    // Folder for the derived files; empty = the data directory.
+    // Folder for the derived files, the caller's own (no other batch may use it at
+    // the same time); empty = a work folder of this batch in the data directory.
     std::filesystem::path workDirectory;
     // Folder that keeps raw files that could not be processed; empty = "rejected"
     // in the data directory.
@@ -39,10 +40,11 @@ struct FileProcessResult {
 };
 
 // Processes every file of the list and stores the records in one transaction.
-// A file that cannot be opened, is too short for one block, or whose derived files
-// cannot be written is skipped with a report (and, for the download's own files,
-// moved into the rejected folder); the others are still stored, and every record
-// keeps its list position in its name. When the database cannot be opened or the
+// A file that cannot be opened, is not a raw recording, is too short for one block
+// or longer than one hour, could not be analysed (no memory, too many beats), or
+// whose derived files cannot be written is skipped with a report (and, for the
+// download's own files, moved into the rejected folder); the others are still
+// stored, and every record keeps its list position in its name. When the database cannot be opened or the
 // insert fails, nothing is stored, the derived files are removed and no raw file
 // is touched, so the same list can be processed again.
 FileProcessResult FileProcess(const std::vector<std::filesystem::path>& downloadList, int32_t patientno,

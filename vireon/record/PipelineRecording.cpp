@@ -7,10 +7,26 @@
 
 namespace vireon {
 
+namespace {
+
+// CVexaI with its work-failure flag readable. Only inline code on this side, so
+// libvexa exports nothing beyond CVexaI.
+class VexaRun final : public CVexaI {
+public:
+    // True when the last SignalProcess could not get its memory (or the object
+    // could not get its beat arrays): the output is then all zeros, not a result.
+    bool WorkFailed() const { return m_bWorkFailed || !m_pBeatPos || !m_pBeatType; }
+    // True when detection filled the beat list: classification was skipped.
+    bool BeatListFull() const { return m_nBeatCount >= m_nCapacity; }
+};
+
+}  // namespace
+
 void ProcessSignal(RawRecord&& raw, int listIndex, const AnalysisOptions& options, RecordingAnalysis& out) {
     out.header = raw.header;
     out.blocks = SelectBlocks(raw.inputWords);
     out.texts = MakeRecordTexts(raw.header, listIndex);
+    out.signal = SignalStatus::NoInput;
     if (out.blocks.inputWords <= 0 || !out.blocks.fits()) return;
 
     std::vector<float> input = std::move(raw.input);
@@ -18,10 +34,15 @@ void ProcessSignal(RawRecord&& raw, int listIndex, const AnalysisOptions& option
     KeptBeats kept;
     {
         Trace("Start DSP");
-        CVexaI vexa;
+        VexaRun vexa;
         vexa.SignalProcess(input.data(), output.data(), static_cast<int>(out.blocks.inputWords), kAmplitudeFactor);
         Trace("End DSP");
         std::vector<float>().swap(input);
+        if (vexa.WorkFailed()) {
+            out.signal = SignalStatus::OutOfMemory;
+            return;
+        }
+        out.signal = vexa.BeatListFull() ? SignalStatus::BeatListFull : SignalStatus::Ok;
 
         Trace("Start Save");
         const auto first = output.begin() + out.blocks.offset;

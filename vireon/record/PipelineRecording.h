@@ -17,7 +17,16 @@
 
 namespace vireon {
 
+// How the signal-processing step ended.
+enum class SignalStatus {
+    Ok,
+    NoInput,       // no input words, or too many to count: the library was not run
+    OutOfMemory,   // the library could not get its work memory: no result at all
+    BeatListFull,  // the library's beat list filled up: beats are unclassified
+};
+
 struct RecordingAnalysis {
+    SignalStatus signal = SignalStatus::NoInput;
     RawRecordHeader header;
     BlockSelection blocks;
     // The library's whole beat list (kept only when asked for).
@@ -42,7 +51,8 @@ struct AnalysisOptions {
 // Runs the signal-processing library over the recording and derives the kept
 // blocks, beats, intervals and texts. The raw record's buffers are released on the
 // way. A recording shorter than one block keeps no samples and no beats; one with
-// no input words, or too many to count, is not processed at all.
+// no input words, or too many to count, is not processed at all. When `signal` is
+// not Ok afterwards the result is not a sound record and must not be stored.
 void ProcessSignal(RawRecord&& raw, int listIndex, const AnalysisOptions& options, RecordingAnalysis& out);
 
 // The HRV analysis of the intervals, with a fresh detrending, on the given settings.

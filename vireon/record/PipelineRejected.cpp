@@ -14,11 +14,7 @@ fs::path DefaultRejectedDirectory() { return DataDirectoryPath() / "rejected"; }
 fs::path MoveToRejected(const fs::path& file, const fs::path& folder) {
     std::error_code ec;
     if (!fs::exists(file, ec)) return {};
-    if (!fs::is_directory(folder, ec)) {
-        fs::create_directories(folder, ec);
-        if (ec) return {};
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-    }
+    if (!EnsurePrivateDirectory(folder)) return {};
     fs::path target = folder / file.filename();
     for (int n = 2; fs::exists(target, ec); ++n)
         target = folder / (file.filename().string() + " (" + std::to_string(n) + ")");

@@ -8,10 +8,10 @@ namespace vireon {
 // The folder "rejected" of the data directory.
 std::filesystem::path DefaultRejectedDirectory();
 
-// Moves `file` into `folder` (created with mode 0700 when missing). A file of the
-// same name already there is kept: the newcomer gets " (2)", " (3)", ... appended.
-// Returns the new path, or an empty path when the file could not be moved (it then
-// stays where it was).
+// Moves `file` into `folder` (made private, mode 0700, like every folder of the
+// data directory). A file of the same name already there is kept: the newcomer
+// gets " (2)", " (3)", ... appended. Returns the new path, or an empty path when
+// the file could not be moved (it then stays where it was).
 std::filesystem::path MoveToRejected(const std::filesystem::path& file, const std::filesystem::path& folder);
 
 }  // namespace vireon

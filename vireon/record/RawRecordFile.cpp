@@ -1,7 +1,14 @@
 // Raw record files: little-endian float32 words, a 12-word header, the samples.
 #include "vireon/record/RawRecordFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -61,6 +68,48 @@ RawRecordHeader HeaderFromWords(const float* w) {
     return h;
 }
 
+// A file descriptor closed when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    explicit operator bool() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// One 12-bit value of the recorder, as every word of its files holds.
+bool IsRecorderValue(float v) { return v >= 0.0f && v <= 4095.0f && v == std::floor(v); }
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// Header words are known to be whole numbers 0..4095 here.
+bool IsCalendarDate(const RawRecordHeader& h) {
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int year = 2000 + static_cast<int>(h.year);
+    const int month = static_cast<int>(h.month);
+    const int day = static_cast<int>(h.day);
+    if (year > 2099 || month < 1 || month > 12 || h.hour > 23.0f || h.minute > 59.0f) return false;
+    const int days = kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+    return day >= 1 && day <= days;
+}
+
+std::string FloatText(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+    return text;
+}
+
+std::string InputWordsText(int64_t inputWords) {
+    return std::to_string(inputWords) + " samples, at most " + std::to_string(kMaxRawInputWords);
+}
+
 std::array<float, kHeaderWords> WordsFromHeader(const RawRecordHeader& h) {
     return {h.scaleCode, h.word1, h.month, h.day,  h.hour,   h.minute,
             h.heartRate, h.stLevel, h.sdnn, h.year, h.word10, h.word11};
@@ -75,37 +124,88 @@ const char* FileStatusText(FileStatus status) {
         case FileStatus::TooShort: return "is too short";
         case FileStatus::ReadError: return "cannot be read";
         case FileStatus::WriteError: return "cannot be written";
+        case FileStatus::NotRegularFile: return "is not a regular file";
+        case FileStatus::NotRawRecord: return "is not a raw recording";
+        case FileStatus::TooLong: return "is too long";
     }
     return "unknown status";
 }
 
+FileStatus ParseRawRecord(std::span<const unsigned char> bytes, RawRecord& out) {
+    out = RawRecord{};
+    if (bytes.size() < sizeof(RawRecordHeader)) return FileStatus::TooShort;
+    const int64_t words = static_cast<int64_t>(bytes.size() / 4);
+    if (static_cast<int64_t>(bytes.size()) > kMaxRawRecordBytes) {
+        out.problem = InputWordsText(words - kSkippedWords);
+        return FileStatus::TooLong;
+    }
+    // Every whole word, the header and the never-read trailing words included.
+    for (int64_t i = 0; i < words; ++i) {
+        const float v = FromLittleEndian(bytes.data() + 4 * i);
+        if (!IsRecorderValue(v)) {
+            out.problem = "value " + std::to_string(i + 1) + " of the file is " + FloatText(v) +
+                          ", not a whole number from 0 to 4095";
+            return FileStatus::NotRawRecord;
+        }
+    }
+    float head[kHeaderWords];
+    for (int64_t i = 0; i < kHeaderWords; ++i) head[i] = FromLittleEndian(bytes.data() + 4 * i);
+    const RawRecordHeader header = HeaderFromWords(head);
+    if (!IsCalendarDate(header)) {
+        char text[128];
+        std::snprintf(text, sizeof text, "its date %d/%02d/%02d %02d:%02d is not a date and time of 2000 to 2099",
+                      2000 + static_cast<int>(header.year), static_cast<int>(header.month),
+                      static_cast<int>(header.day), static_cast<int>(header.hour), static_cast<int>(header.minute));
+        out.problem = text;
+        return FileStatus::NotRawRecord;
+    }
+    out.header = header;
+    out.inputWords = words - kSkippedWords;
+    if (out.inputWords <= 0) return FileStatus::Ok;
+    out.input.resize(static_cast<size_t>(out.inputWords));
+    const unsigned char* first = bytes.data() + sizeof(RawRecordHeader);
+    for (size_t i = 0; i < out.input.size(); ++i) out.input[i] = FromLittleEndian(first + 4 * i);
+    return FileStatus::Ok;
+}
+
 FileStatus ReadRawRecordFile(const std::filesystem::path& file, RawRecord& out) {
     out = RawRecord{};
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) return FileStatus::CannotOpen;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return FileStatus::CannotOpen;
-    in.seekg(0, std::ios::end);
-    const std::streamoff bytes = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (bytes < 0 || !in) return FileStatus::ReadError;
-    if (bytes < static_cast<std::streamoff>(sizeof(RawRecordHeader))) return FileStatus::TooShort;
+    // Opened without waiting: a FIFO with no writer must not hold the pipeline up.
+    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd) return FileStatus::CannotOpen;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return FileStatus::ReadError;
+    if (S_ISDIR(st.st_mode)) return FileStatus::CannotOpen;
+    if (!S_ISREG(st.st_mode)) return FileStatus::NotRegularFile;
+    if (st.st_size > kMaxRawRecordBytes) {
+        out.problem = InputWordsText(static_cast<int64_t>(st.st_size / 4) - kSkippedWords);
+        return FileStatus::TooLong;
+    }
 
-    unsigned char head[sizeof(RawRecordHeader)];
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return FileStatus::ReadError;
-    float words[kHeaderWords];
-    for (int64_t i = 0; i < kHeaderWords; ++i) words[i] = FromLittleEndian(head + 4 * i);
-    out.header = HeaderFromWords(words);
+    // One byte more than the size asks for shows a file that grew while read.
+    std::vector<unsigned char> bytes(static_cast<size_t>(st.st_size) + 1);
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return FileStatus::ReadError;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    if (got != static_cast<size_t>(st.st_size)) return FileStatus::ReadError;
+    bytes.resize(got);
+    return ParseRawRecord(bytes, out);
+}
 
-    out.inputWords = static_cast<int64_t>(bytes / 4) - kSkippedWords;
-    if (out.inputWords <= 0) return FileStatus::Ok;
-
-    std::vector<unsigned char> raw(static_cast<size_t>(out.inputWords) * 4);
-    if (!in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size())))
-        return FileStatus::ReadError;
-    out.input.resize(static_cast<size_t>(out.inputWords));
-    for (size_t i = 0; i < out.input.size(); ++i) out.input[i] = FromLittleEndian(raw.data() + 4 * i);
-    return FileStatus::Ok;
+std::string RawRecordRefusal(FileStatus status, const RawRecord& record) {
+    switch (status) {
+        case FileStatus::Ok: return "is a raw recording";
+        case FileStatus::TooShort: return "is too short for one five-minute block";
+        case FileStatus::NotRawRecord: return "is not a raw recording (" + record.problem + ")";
+        case FileStatus::TooLong: return "is longer than one hour (" + record.problem + ")";
+        case FileStatus::NotRegularFile: return "is not a regular file";
+        default: return FileStatusText(status);
+    }
 }
 
 FileStatus WriteRawRecordFile(const std::filesystem::path& file, const RawRecordHeader& header,
