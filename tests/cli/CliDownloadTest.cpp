@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -151,6 +152,8 @@ struct KeptCase {
     const char* reason;  // what stderr says about the failure itself
 };
 
+void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
+
 class CliDownloadKeptTest : public CliDownloadTest, public ::testing::WithParamInterface<KeptCase> {};
 
 TEST_P(CliDownloadKeptTest, RecordingsNotStoredAreKeptAndCanBeStoredLater) {
@@ -230,6 +233,8 @@ struct InterruptCase {
     int sig;
     const char* message;
 };
+
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
 
 class CliDownloadInterruptTest : public CliDownloadTest, public ::testing::WithParamInterface<InterruptCase> {};
 

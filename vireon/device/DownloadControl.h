@@ -89,8 +89,9 @@ public:
     // The selected user's name (empty when none); any thread.
     void SetUserName(std::string name);
     std::string UserName() const;
-    // Asks every part of a download to end soon; any thread, also a signal watcher.
-    // A command-protocol download in progress ends with Stopped, keeping its files.
+    // Asks every part of a download to end soon, for good (the control does not start
+    // again); any thread, also a signal watcher. A command-protocol download in
+    // progress ends with Stopped, keeping its whole recordings.
     void RequestStop();
     // Stops the listener and waits for it.
     void Shutdown();
