@@ -162,9 +162,8 @@ void RecorderEmulator::Run(ByteStream& line, const std::atomic<bool>& stop) {
 
 std::vector<uint8_t> RecorderEmulator::Announcement() const {
     if (config_.generation == RecorderGeneration::Streaming) return std::vector<uint8_t>(32, 0x00);
-    std::vector<uint8_t> bytes;
-    for (int i = 0; i < 6; ++i) bytes.insert(bytes.end(), {0xFF, 'w', 'w', 0xFE});
-    return bytes;
+    return {0xFF, 'w', 'w', 0xFE, 0xFF, 'w', 'w', 0xFE, 0xFF, 'w', 'w', 0xFE,
+            0xFF, 'w', 'w', 0xFE, 0xFF, 'w', 'w', 0xFE, 0xFF, 'w', 'w', 0xFE};
 }
 
 void RecorderEmulator::AnnounceEndlessly(ByteStream& line, const std::atomic<bool>& stop) {

@@ -52,7 +52,7 @@ nlohmann::json::json_pointer Pointer(std::string dotted) {
 
 WriteSettingsResult Refuse(const fs::path& file, const std::string& why) {
     WriteSettingsResult r;
-    r.error = "\"" + file.string() + "\" " + why + "; it was left unchanged";
+    r.error.append("\"").append(file.string()).append("\" ").append(why).append("; it was left unchanged");
     return r;
 }
 
@@ -99,7 +99,7 @@ WriteSettingsResult WriteAccessCodes(const fs::path& file) {
     for (const CodeRule* rule : missing) settings.SetString(rule->key, RandomCode(rule->length, rule->alphabet));
     if (!settings.Save(file)) {
         result.ok = false;
-        result.error = "cannot write \"" + file.string() + "\"";
+        result.error.append("cannot write \"").append(file.string()).append("\"");
         return result;
     }
     result.written = true;
