@@ -93,6 +93,8 @@ void ChildProcess::KillAndReap() {
     pid_ = -1;
 }
 
+bool ChildProcess::Signal(int sig) { return pid_ > 0 && ::kill(pid_, sig) == 0; }
+
 // Waits up to timeoutMs for output on either pipe and appends what came.
 void ChildProcess::Pump(int timeoutMs) {
     pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};

@@ -32,6 +32,9 @@ public:
     // Reads standard output up to the first newline; false when none came in time.
     bool ReadLine(std::string& line, std::chrono::milliseconds timeout);
 
+    // Sends `sig` to the child while it runs.
+    bool Signal(int sig);
+
     // Collects the output until the child ends; kills it when `timeout` passes first.
     ProcessResult Finish(std::chrono::milliseconds timeout);
 

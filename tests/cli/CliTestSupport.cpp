@@ -1,7 +1,10 @@
 #include "tests/cli/CliTestSupport.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <fstream>
+#include <memory>
 
 namespace vireon::test {
 
@@ -50,6 +53,21 @@ int CliTest::AddUserOn(const fs::path& database, const std::string& id, const st
         ADD_FAILURE() << "add-user printed \"" << run.out << "\"";
         return -1;
     }
+}
+
+bool ExecuteSql(const fs::path& database, const std::string& sql, std::string* error) {
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    if (opened != SQLITE_OK) {
+        if (error) *error = raw ? sqlite3_errmsg(raw) : "cannot open";
+        return false;
+    }
+    char* message = nullptr;
+    const bool ok = sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
+    if (!ok && error) *error = message ? message : "failed";
+    sqlite3_free(message);
+    return ok;
 }
 
 ::testing::AssertionResult OneLineError(const ProcessResult& run) {

@@ -42,6 +42,10 @@ protected:
     fs::path database_;
 };
 
+// Runs SQL statements on a database file with SQLite itself; false (with SQLite's
+// message in `error`) when they fail.
+bool ExecuteSql(const fs::path& database, const std::string& sql, std::string* error = nullptr);
+
 // A refused command: non-zero exit, and standard error holds exactly one line.
 ::testing::AssertionResult OneLineError(const ProcessResult& run);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "DeviceTestSupport.h"
 #include "vireon/device/MemoryStream.h"
 #include "vireon/device/RecorderLink.h"
@@ -251,6 +254,43 @@ TEST(DeviceProtocol, UnconfiguredAccessCodeIsNeverSent) {
     EXPECT_FALSE(protocol.UnlockA());
     EXPECT_EQ(recorder.Requests("unlockA"), 0);
     EXPECT_TRUE(protocol.UnlockB());
+}
+
+
+// A reply that keeps coming without its end marker is a data error once its time
+// limit passed; a line that never goes quiet cannot hold the protocol.
+TEST(DeviceProtocol, ReplyThatNeverEndsIsADataErrorAfterItsTimeLimit) {
+    MemoryStreamPair line;
+    test::EndlessSender sender(line.B(), 0x55);
+    CDeviceProtocol protocol(test::TestDeviceSettings());
+    protocol.Attach(line.A());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(protocol.ReceiveReply(), ReplyStatus::DataError);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, CDeviceProtocol::kReplyTimeLimit);
+    EXPECT_LT(took, CDeviceProtocol::kReplyTimeLimit + std::chrono::milliseconds(500));
+}
+
+// A stop request ends a block read that waits for a silent recorder, and no further
+// command goes out.
+TEST(DeviceProtocol, StopRequestEndsCommandsAtOnce) {
+    Session session(CommandRecorder({{"block", {S, S, S, S, S}}}));
+    std::atomic<bool> stop{false};
+    session.protocol.SetStopFlag(&stop);
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop = true;
+    });
+    std::vector<uint8_t> payload;
+    int length = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(session.protocol.ReadBlock(0, payload, length));
+    // Five silent attempts and the pause after them would take 2250 ms.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+    stopper.join();
+    EXPECT_FALSE(session.protocol.Wake());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(session.recorder.Requests("wake"), 0);
 }
 
 }  // namespace

@@ -49,6 +49,21 @@ int EmulatedRecorder::Requests(const std::string& key) const {
     return it == stats.requests.end() ? 0 : it->second;
 }
 
+EndlessSender::EndlessSender(ByteStream& line, uint8_t byte) {
+    thread_ = std::thread([this, &line, byte] {
+        const std::vector<uint8_t> bytes(64, byte);
+        while (!stop_) {
+            line.Write(bytes.data(), bytes.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+}
+
+EndlessSender::~EndlessSender() {
+    stop_ = true;
+    thread_.join();
+}
+
 emulator::EmulatorConfig RecorderConfig(emulator::RecorderGeneration generation,
                                         std::vector<std::vector<uint16_t>> recordings) {
     emulator::EmulatorConfig config;

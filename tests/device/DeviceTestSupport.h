@@ -11,6 +11,7 @@
 
 #include "PseudoTerminal.h"
 #include "RecorderEmulator.h"
+#include "vireon/device/ByteStream.h"
 #include "vireon/device/DeviceSettings.h"
 
 namespace vireon::test {
@@ -43,6 +44,19 @@ public:
 private:
     emulator::PseudoTerminal pty_;
     emulator::RecorderEmulator emulator_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Writes `byte` on `line` without a pause until destroyed: a line that never goes quiet.
+class EndlessSender {
+public:
+    EndlessSender(ByteStream& line, uint8_t byte);
+    ~EndlessSender();
+    EndlessSender(const EndlessSender&) = delete;
+    EndlessSender& operator=(const EndlessSender&) = delete;
+
+private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

@@ -61,8 +61,14 @@ public:
         hooks.progress = &progress;
         hooks.process = [this](const std::vector<fs::path>& files) {
             processed = files;
+            processedBytes.clear();
+            for (const fs::path& f : files) processedBytes.push_back(test::FileBytes(f));
             ++processCalls;
+            // A store consumes the files it stored.
+            if (storeSucceeds)
+                for (const fs::path& f : files) fs::remove(f);
         };
+        hooks.kept = [this](const KeptRecordings& k) { kept.push_back(k); };
         hooks.ended = [this](DownloadOutcome o) {
             outcome = static_cast<int>(o);
             loop.Quit();
@@ -83,6 +89,9 @@ public:
     RecordingProgress progress;
     std::vector<bool> presence;
     std::vector<fs::path> processed;
+    std::vector<std::vector<uint8_t>> processedBytes;
+    bool storeSucceeds = true;
+    std::vector<KeptRecordings> kept;
     int processCalls = 0;
     std::atomic<int> outcome{-1};
     std::unique_ptr<CDownloadControl> control;
@@ -95,15 +104,36 @@ DownloadOptions Options(const fs::path& work, const std::string& device) {
     o.settings = test::TestDeviceSettings();
     o.fixedDevice = device;
     o.workDirectory = work;
+    o.keptDirectory = work / "kept";
     return o;
 }
 
-std::vector<fs::path> RawFilesIn(const fs::path& dir) {
+// Every file under `dir`, sorted.
+std::vector<fs::path> FilesUnder(const fs::path& dir) {
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().rfind("ECG File ", 0) == 0) files.push_back(e.path());
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) files.push_back(e.path());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// Every folder directly in `dir`.
+std::vector<fs::path> FoldersIn(const fs::path& dir) {
+    std::vector<fs::path> folders;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.is_directory()) folders.push_back(e.path());
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+// A download's files lie in a fresh folder of the work directory.
+void ExpectInOneDownloadFolder(const std::vector<fs::path>& files, const fs::path& work) {
+    ASSERT_FALSE(files.empty());
+    const fs::path folder = files.front().parent_path();
+    EXPECT_EQ(folder.parent_path(), work);
+    EXPECT_EQ(folder.filename().string().rfind("download-", 0), 0u) << folder;
+    for (const fs::path& f : files) EXPECT_EQ(f.parent_path(), folder) << f;
 }
 
 TEST(DownloadControl, StreamingDownloadFoundThroughTheAdapterIsByteExact) {
@@ -133,10 +163,14 @@ TEST(DownloadControl, StreamingDownloadFoundThroughTheAdapterIsByteExact) {
     EXPECT_EQ(h.control->DevicePath(), recorder.Path());
     ASSERT_EQ(h.processCalls, 1);
     ASSERT_EQ(h.processed.size(), 3u);
+    ExpectInOneDownloadFolder(h.processed, work.Path());
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(h.processed[i], work.Path() / ("ECG File " + std::to_string(i + 1)));
-        EXPECT_EQ(test::FileBytes(h.processed[i]), test::FileBytes(samples[i])) << samples[i];
+        EXPECT_EQ(h.processed[i].filename(), "ECG File " + std::to_string(i + 1));
+        EXPECT_EQ(h.processedBytes[i], test::FileBytes(samples[i])) << samples[i];
     }
+    // All stored: nothing kept, and the download's folder is gone.
+    EXPECT_TRUE(h.kept.empty());
+    EXPECT_TRUE(FoldersIn(work.Path()).empty());
     EXPECT_TRUE(h.reporter.Empty());
     EXPECT_EQ(h.progress.User(), "Alice");
     EXPECT_EQ(h.progress.Totals(), (std::vector<int>{0, 3}));
@@ -159,10 +193,14 @@ TEST(DownloadControl, CommandProtocolDownloadWritesOneFilePerTenBlocks) {
     ASSERT_EQ(h.RunUntilEnded(), Processed);
     EXPECT_TRUE(h.reporter.Empty());
     // Files named after the last block of each recording; blocks 20..24 are dropped.
-    ASSERT_EQ(h.processed, (std::vector<fs::path>{work.Path() / "ECG File 9", work.Path() / "ECG File 19"}));
-    EXPECT_EQ(test::FileBytes(h.processed[0]), test::FloatBytes(recordings[0]));
-    EXPECT_EQ(test::FileBytes(h.processed[1]), test::FloatBytes(recordings[1]));
-    EXPECT_EQ(RawFilesIn(work.Path()).size(), 2u);
+    ASSERT_EQ(h.processed.size(), 2u);
+    ExpectInOneDownloadFolder(h.processed, work.Path());
+    EXPECT_EQ(h.processed[0].filename(), "ECG File 9");
+    EXPECT_EQ(h.processed[1].filename(), "ECG File 19");
+    EXPECT_EQ(h.processedBytes[0], test::FloatBytes(recordings[0]));
+    EXPECT_EQ(h.processedBytes[1], test::FloatBytes(recordings[1]));
+    EXPECT_TRUE(h.kept.empty());
+    EXPECT_TRUE(FilesUnder(work.Path()).empty());
     EXPECT_EQ(recorder.Stats().blocksServed, 25);
     EXPECT_EQ(recorder.Requests("finish"), 1);
     EXPECT_EQ(h.progress.Totals(), std::vector<int>{2});
@@ -181,14 +219,16 @@ TEST(DownloadControl, SilenceMidStreamFailsAfterFiveSecondsAndDeletesTheFiles) {
     // Progress comes at 1128 values, inside the third record: the first two files are there.
     std::atomic<bool> filesSeen{false};
     h.progress.onUpdate = [&](int percent) {
-        if (percent == 1 && fs::exists(work.Path() / "ECG File 1") && fs::exists(work.Path() / "ECG File 2"))
-            filesSeen = true;
+        // On the listener's thread, which owns the download list meanwhile.
+        const auto files = h.control->DownloadFiles();
+        if (percent == 1 && files.size() == 2 && fs::exists(files[0]) && fs::exists(files[1])) filesSeen = true;
     };
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(h.RunUntilEnded(), static_cast<int>(DownloadOutcome::StreamFailed));
     EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(5000));
     EXPECT_TRUE(filesSeen);
-    EXPECT_TRUE(RawFilesIn(work.Path()).empty());
+    EXPECT_TRUE(FilesUnder(work.Path()).empty());
+    EXPECT_TRUE(FoldersIn(work.Path()).empty());
     EXPECT_EQ(h.processCalls, 0);
     EXPECT_TRUE(h.reporter.Empty());  // silently
     EXPECT_TRUE(h.loop.TimerActive(kDiscoveryTimer));
@@ -204,7 +244,7 @@ TEST(DownloadControl, RecorderTalkingWithoutAUserGetsTheMessage) {
     EXPECT_EQ(reports[0].caption, "Attention");
     EXPECT_EQ(reports[0].text, "Please create a new user before sending ECG data. ");
     EXPECT_EQ(reports[0].icon, ReportIcon::Warning);
-    EXPECT_TRUE(RawFilesIn(work.Path()).empty());
+    EXPECT_TRUE(FilesUnder(work.Path()).empty());
     EXPECT_EQ(h.progress.Ends(), 0);
     EXPECT_TRUE(h.loop.TimerActive(kDiscoveryTimer));
 }
@@ -235,10 +275,10 @@ TEST(DownloadControl, RefusedNewerRecorderAsksToSendAgain) {
     }
 }
 
-TEST(DownloadControl, BlockFailureKeepsTheFilesWrittenSoFar) {
+TEST(DownloadControl, BlockFailureKeepsTheWholeRecordingsReadSoFar) {
     test::TempDir work;
-    auto config = test::RecorderConfig(RecorderGeneration::Command,
-                                       {test::MakeRecording(372, 1), test::MakeRecording(372, 2)});
+    const std::vector<std::vector<uint16_t>> recordings{test::MakeRecording(372, 1), test::MakeRecording(372, 2)};
+    auto config = test::RecorderConfig(RecorderGeneration::Command, recordings);
     config.blocksPerRecord = 10;
     config.stopAfterBlock = 12;
     EmulatedRecorder recorder(config);
@@ -248,9 +288,47 @@ TEST(DownloadControl, BlockFailureKeepsTheFilesWrittenSoFar) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].text, "Can't send data successfully, please send again.");
     EXPECT_EQ(h.processCalls, 0);
-    EXPECT_EQ(h.control->DownloadFiles(), std::vector<fs::path>{work.Path() / "ECG File 9"});
-    EXPECT_EQ(RawFilesIn(work.Path()), std::vector<fs::path>{work.Path() / "ECG File 9"});
     EXPECT_EQ(h.progress.Ends(), 1);
+    // The first recording was whole: it is kept in a folder of its own, in order.
+    ASSERT_EQ(h.kept.size(), 1u);
+    const KeptRecordings& kept = h.kept[0];
+    EXPECT_EQ(kept.folder.parent_path(), work.Path() / "kept");
+    ASSERT_EQ(kept.files, std::vector<fs::path>{kept.folder / "01 ECG File 9"});
+    EXPECT_TRUE(kept.AllInFolder());
+    EXPECT_EQ(test::FileBytes(kept.files[0]), test::FloatBytes(recordings[0]));
+    EXPECT_EQ(fs::status(kept.folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(h.control->DownloadFiles(), kept.files);
+    EXPECT_EQ(FilesUnder(work.Path()), kept.files);
+    EXPECT_EQ(FoldersIn(work.Path()), std::vector<fs::path>{work.Path() / "kept"});
+}
+
+// Two downloads whose store failed: each one's recordings are kept in a folder of
+// their own, and none overwrites the other's, although the files had the same names.
+TEST(DownloadControl, RecordingsNotStoredAreKeptAndNeverOverwritten) {
+    test::TempDir work;
+    auto config = test::RecorderConfig(RecorderGeneration::Streaming,
+                                       {test::MakeRecording(400, 1), test::MakeRecording(400, 2)});
+    config.sessions = 2;
+    config.pauseBetweenSessions = milliseconds(200);
+    EmulatedRecorder recorder(config);
+    Harness h(Options(work.Path(), recorder.Path()), "Hana");
+    h.storeSucceeds = false;
+    for (int download = 0; download < 2; ++download) {
+        h.outcome = -1;
+        ASSERT_EQ(h.RunUntilEnded(), Processed) << download;
+    }
+    ASSERT_EQ(h.processCalls, 2);
+    ASSERT_EQ(h.kept.size(), 2u);
+    EXPECT_NE(h.kept[0].folder, h.kept[1].folder);
+    for (const KeptRecordings& kept : h.kept) {
+        EXPECT_EQ(kept.folder.parent_path(), work.Path() / "kept");
+        ASSERT_EQ(kept.files, (std::vector<fs::path>{kept.folder / "01 ECG File 1", kept.folder / "02 ECG File 2"}));
+        EXPECT_EQ(test::FileBytes(kept.files[0]), h.processedBytes[0]);
+        EXPECT_EQ(test::FileBytes(kept.files[1]), h.processedBytes[1]);
+    }
+    EXPECT_EQ(FilesUnder(work.Path()).size(), 4u);
+    // The download folders themselves are gone.
+    EXPECT_EQ(FoldersIn(work.Path()), std::vector<fs::path>{work.Path() / "kept"});
 }
 
 TEST(DownloadControl, ShutdownDuringAStreamStopsAndProcessesNothing) {
@@ -260,12 +338,13 @@ TEST(DownloadControl, ShutdownDuringAStreamStopsAndProcessesNothing) {
     config.stopAfterStreamBytes = 5 + 600 + 2 + 100;
     EmulatedRecorder recorder(config);
     Harness h(Options(work.Path(), recorder.Path()), "Finn");
-    for (int i = 0; i < 100 && !fs::exists(work.Path() / "ECG File 1"); ++i)
+    for (int i = 0; i < 100 && FilesUnder(work.Path()).empty(); ++i)
         h.loop.Run([&](int id) { h.control->OnTimer(id); }, milliseconds(50));
-    ASSERT_TRUE(fs::exists(work.Path() / "ECG File 1"));
+    ASSERT_EQ(FilesUnder(work.Path()).size(), 1u);
     h.control->Shutdown();
     EXPECT_EQ(h.Outcome(), static_cast<int>(DownloadOutcome::Stopped));
-    EXPECT_TRUE(RawFilesIn(work.Path()).empty());
+    EXPECT_TRUE(FilesUnder(work.Path()).empty());
+    EXPECT_TRUE(FoldersIn(work.Path()).empty());
     EXPECT_EQ(h.processCalls, 0);
 }
 
@@ -277,6 +356,85 @@ TEST(DownloadControl, AdapterWithoutARecorderKeepsListening) {
     EXPECT_EQ(h.presence, std::vector<bool>{true});
     EXPECT_FALSE(h.loop.TimerActive(kDiscoveryTimer));  // a listener holds the port
     EXPECT_TRUE(h.reporter.Empty());
+}
+
+
+// A line that goes on sending after the answer is given up on after the drain
+// limit, and the adapter is looked for again.
+TEST(DownloadControl, LineThatNeverGoesQuietEndsTheAttempt) {
+    test::TempDir work;
+    auto config = test::RecorderConfig(RecorderGeneration::Command, {test::MakeRecording(100, 1)});
+    config.endlessAnnounce = true;
+    EmulatedRecorder recorder(config);
+    Harness h(Options(work.Path(), recorder.Path()), "Ivan");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(h.RunUntilEnded(milliseconds(15000)), static_cast<int>(DownloadOutcome::LineNeverQuiet));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, kAnswerDrainLimit);
+    EXPECT_LT(took, kAnswerDrainLimit + milliseconds(3000));
+    EXPECT_EQ(recorder.Requests("wake"), 0);
+    EXPECT_EQ(h.processCalls, 0);
+    EXPECT_TRUE(FilesUnder(work.Path()).empty());
+    EXPECT_TRUE(h.reporter.Empty());
+    EXPECT_TRUE(h.loop.TimerActive(kDiscoveryTimer));
+}
+
+// A stop request from another thread (a signal watcher) ends both waits promptly:
+// the answering of a line that never goes quiet, and a command download whose
+// recorder stopped replying. The whole recording read before is kept.
+TEST(DownloadControl, StopRequestEndsTheDownloadPromptly) {
+    struct Case {
+        const char* name;
+        emulator::EmulatorConfig config;
+        int stopAtPercent;  // -1: as soon as the adapter is there
+        size_t keptFiles;
+    };
+    auto endless = test::RecorderConfig(RecorderGeneration::Command, {test::MakeRecording(100, 1)});
+    endless.endlessAnnounce = true;
+    auto stalled = test::RecorderConfig(RecorderGeneration::Command,
+                                        {test::MakeRecording(372, 1), test::MakeRecording(372, 2)});
+    stalled.blocksPerRecord = 10;
+    stalled.stopAfterBlock = 12;
+    const Case cases[] = {
+        {"endless announcement", endless, -1, 0},
+        {"stalled command download", stalled, 100 * 12 / 20, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir work;
+        EmulatedRecorder recorder(c.config);
+        Harness h(Options(work.Path(), recorder.Path()), "Jana");
+        std::atomic<bool> reached{false};
+        h.progress.onUpdate = [&](int percent) {
+            if (c.stopAtPercent >= 0 && percent >= c.stopAtPercent) reached = true;
+        };
+        if (c.stopAtPercent < 0) reached = true;
+        std::atomic<bool> done{false};
+        std::chrono::steady_clock::time_point stoppedAt{};
+        std::thread watcher([&] {
+            while (!done && !reached) std::this_thread::sleep_for(milliseconds(5));
+            // Past the recognition of the block, well inside the stalled read.
+            std::this_thread::sleep_for(milliseconds(c.stopAtPercent < 0 ? 1500 : 300));
+            stoppedAt = std::chrono::steady_clock::now();
+            h.control->RequestStop();
+            h.loop.Quit();
+        });
+        h.RunUntilEnded(milliseconds(20000));
+        h.control->Shutdown();
+        const auto ended = std::chrono::steady_clock::now();
+        done = true;
+        watcher.join();
+        EXPECT_LT(ended - stoppedAt, milliseconds(1000));
+        EXPECT_EQ(h.processCalls, 0);
+        EXPECT_TRUE(h.reporter.Empty());  // a stop is not a failure to report
+        size_t kept = 0;
+        for (const KeptRecordings& k : h.kept) kept += k.files.size();
+        EXPECT_EQ(kept, c.keptFiles);
+        EXPECT_EQ(FilesUnder(work.Path()).size(), c.keptFiles);
+        if (c.keptFiles > 0) {
+            EXPECT_EQ(h.Outcome(), static_cast<int>(DownloadOutcome::Stopped));
+        }
+    }
 }
 
 }  // namespace

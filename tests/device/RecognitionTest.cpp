@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "DeviceTestSupport.h"
 #include "vireon/device/MemoryStream.h"
 
 namespace vireon {
@@ -69,6 +74,66 @@ TEST(Recognition, AnswersGoOutOnTheLine) {
 
     EXPECT_EQ(Recognise(Bytes(20, 0x44), line.A()), RecorderKind::None);
     EXPECT_EQ(line.B().BytesAvailable(), 0u);
+}
+
+
+TEST(Recognition, AnsweringALineThatNeverGoesQuietEndsAtTheLimitOrOnAStop) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        milliseconds limit;
+        milliseconds stopAfter;  // 0: no stop
+        AnswerDrain end;
+        milliseconds atLeast;
+        milliseconds below;
+    };
+    const Case cases[] = {
+        {"time limit", milliseconds(400), milliseconds(0), AnswerDrain::TimeLimit, milliseconds(400), milliseconds(1200)},
+        {"stop", milliseconds(60000), milliseconds(300), AnswerDrain::Stopped, milliseconds(300), milliseconds(1000)},
+    };
+    for (const Case& c : cases) {
+        MemoryStreamPair line;
+        test::EndlessSender sender(line.B(), 0x77);
+        while (line.A().BytesAvailable() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::atomic<bool> stop{false};
+        std::thread stopper([&] {
+            if (c.stopAfter.count() == 0) return;
+            std::this_thread::sleep_for(c.stopAfter);
+            stop = true;
+        });
+        AnswerDrain drain = AnswerDrain::Quiet;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Recognise(WithSignatureAt(0), line.A(), RecognitionLimits{&stop, c.limit}, &drain),
+                  RecorderKind::Newer)
+            << c.name;
+        const auto took = std::chrono::steady_clock::now() - start;
+        stopper.join();
+        EXPECT_EQ(drain, c.end) << c.name;
+        EXPECT_GE(took, c.atLeast) << c.name;
+        EXPECT_LT(took, c.below) << c.name;
+    }
+}
+
+// A line on which bytes are always waiting, however many are read.
+class NeverQuietLine final : public ByteStream {
+public:
+    size_t BytesAvailable() override { return 512; }
+    size_t Read(uint8_t* buffer, size_t max) override {
+        const size_t n = std::min<size_t>(max, 512);
+        std::fill(buffer, buffer + n, uint8_t{0x77});
+        read += n;
+        return n;
+    }
+    size_t Write(const uint8_t*, size_t count) override { return count; }
+    bool WaitReadable(std::chrono::milliseconds) override { return true; }
+    size_t read = 0;
+};
+
+// Flushing takes what is queued when it is called, not what keeps arriving.
+TEST(Recognition, FlushEndsOnALineThatNeverGoesQuiet) {
+    NeverQuietLine line;
+    line.Flush();
+    EXPECT_EQ(line.read, 512u);
 }
 
 }  // namespace

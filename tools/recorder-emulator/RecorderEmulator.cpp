@@ -140,6 +140,10 @@ std::vector<uint8_t> RecorderEmulator::StreamBytes() const {
 }
 
 void RecorderEmulator::Run(ByteStream& line, const std::atomic<bool>& stop) {
+    if (config_.endlessAnnounce) {
+        AnnounceEndlessly(line, stop);
+        return;
+    }
     int done = 0;
     while (!stop.load()) {
         if (config_.announce && !Announce(line, stop)) return;
@@ -156,12 +160,26 @@ void RecorderEmulator::Run(ByteStream& line, const std::atomic<bool>& stop) {
     }
 }
 
+std::vector<uint8_t> RecorderEmulator::Announcement() const {
+    if (config_.generation == RecorderGeneration::Streaming) return std::vector<uint8_t>(32, 0x00);
+    return {0xFF, 'w', 'w', 0xFE, 0xFF, 'w', 'w', 0xFE, 0xFF, 'w', 'w', 0xFE,
+            0xFF, 'w', 'w', 0xFE, 0xFF, 'w', 'w', 0xFE, 0xFF, 'w', 'w', 0xFE};
+}
+
+void RecorderEmulator::AnnounceEndlessly(ByteStream& line, const std::atomic<bool>& stop) {
+    // About twice what the line carries at 115200 baud; what is not read is dropped.
+    const std::vector<uint8_t> announcement = Announcement();
+    uint8_t sink[512];
+    while (!stop.load()) {
+        WriteAnnouncement(line, announcement);
+        line.Read(sink, sizeof sink);  // the answers are not listened to
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+}
+
 bool RecorderEmulator::Announce(ByteStream& line, const std::atomic<bool>& stop) {
     const bool streaming = config_.generation == RecorderGeneration::Streaming;
-    const std::vector<uint8_t> announcement =
-        streaming ? std::vector<uint8_t>(32, 0x00)
-                  : std::vector<uint8_t>{0xFF, 'w', 'w', 0xFE, 0xFF, 'w', 'w', 0xFE, 0xFF, 'w', 'w', 0xFE,
-                                         0xFF, 'w', 'w', 0xFE, 0xFF, 'w', 'w', 0xFE, 0xFF, 'w', 'w', 0xFE};
+    const std::vector<uint8_t> announcement = Announcement();
     const std::vector<uint8_t> answer =
         streaming ? std::vector<uint8_t>{'f', 'f', 0, 0, 0} : std::vector<uint8_t>{0xFF, 'q', 'q', 0xFE};
     std::deque<uint8_t> window;

@@ -49,6 +49,9 @@ struct EmulatorConfig {
 
     // False: start answering commands (or streaming) at once, without announcing.
     bool announce = true;
+    // Announce without a pause and never listen, until stopped: a line that never
+    // goes quiet (no session is ever served).
+    bool endlessAnnounce = false;
 
     // Sessions: downloads to serve before Run returns (0 = until stopped).
     int sessions = 1;
@@ -91,6 +94,8 @@ public:
 
 private:
     bool Announce(ByteStream& line, const std::atomic<bool>& stop);
+    void AnnounceEndlessly(ByteStream& line, const std::atomic<bool>& stop);
+    std::vector<uint8_t> Announcement() const;
     bool ServeStream(ByteStream& line, const std::atomic<bool>& stop);
     bool ServeCommands(ByteStream& line, const std::atomic<bool>& stop);
     // Handles one command frame's content; returns true when the download finished.

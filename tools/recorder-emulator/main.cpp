@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "EmulatorRecordings.h"
 #include "PseudoTerminal.h"
 #include "RecorderEmulator.h"
+#include "SettingsFile.h"
 #include "vireon/common/SystemSettings.h"
 #include "vireon/device/DeviceSettings.h"
 
@@ -37,15 +37,6 @@ std::vector<std::filesystem::path> SampleFiles() {
 std::string Altered(std::string code) {
     if (code.empty()) return "X";
     code[0] = code[0] == 'X' ? 'Y' : 'X';
-    return code;
-}
-
-// A code of `length` characters drawn from `alphabet` by the system's random source.
-std::string RandomCode(size_t length, const std::string& alphabet) {
-    std::random_device source;
-    std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
-    std::string code;
-    for (size_t i = 0; i < length; ++i) code += alphabet[pick(source)];
     return code;
 }
 
@@ -82,26 +73,20 @@ int main(int argc, char** argv) {
     app.add_option("--stop-after-block", config.stopAfterBlock, "Command protocol: fall silent after this block");
     app.add_option("--stop-after-bytes", config.stopAfterStreamBytes, "Streaming: fall silent after this many bytes");
     app.add_flag("--wrong-codes", wrongCodes, "Expect other access codes than the configured ones");
+    app.add_flag("--endless-announce", config.endlessAnnounce,
+                 "Announce without a pause and never listen (a line that never goes quiet)");
     app.add_option("--sessions", config.sessions, "Downloads to serve before exiting (0 = until interrupted)");
     app.add_option("--settings", settingsFile, "settings.json with the access codes (default: the data directory's)");
     std::string writeSettings;
     app.add_option("--write-settings", writeSettings,
-                   "Write the device keys into this settings file and exit (missing access codes get fresh "
-                   "random values)");
+                   "Give this settings file the access codes it lacks (fresh random values) and exit; a file "
+                   "that is not valid settings is refused and left unchanged");
     CLI11_PARSE(app, argc, argv);
 
     if (!writeSettings.empty()) {
-        SystemSettings file = SystemSettings::LoadFile(writeSettings);
-        DeviceSettings device = DeviceSettings::From(file);
-        // No code is built in: an installation without codes gets fresh random ones,
-        // which this emulator and the program then share through the settings file.
-        if (!device.HasAccessCodes()) {
-            device.accessCodeA = RandomCode(7, "ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
-            device.accessCodeB = RandomCode(8, "0123456789");
-        }
-        device.StoreInto(file);
-        if (!file.Save(writeSettings)) {
-            std::fprintf(stderr, "vireon-recorder-emulator: cannot write %s\n", writeSettings.c_str());
+        const WriteSettingsResult written = WriteAccessCodes(writeSettings);
+        if (!written.ok) {
+            std::fprintf(stderr, "vireon-recorder-emulator: %s\n", written.error.c_str());
             return 1;
         }
         return 0;

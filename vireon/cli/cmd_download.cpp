@@ -3,6 +3,9 @@
 // the stored records. --device names the recorder's line directly (a real adapter
 // or an emulator's pseudo-terminal); --port N names it by number through the
 // serial.devicePattern setting; otherwise the adapter is discovered.
+// Recordings that could not be stored are kept in the data directory's "unstored"
+// folder, and the message gives the vireon-cli process command that stores them.
+// SIGINT and SIGTERM end the command promptly; what was stored stays stored.
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -11,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "CliOutput.h"
 #include "CliRegistry.h"
 #include "vireon/common/PrivateFolder.h"
 #include "vireon/device/DownloadControl.h"
@@ -40,7 +45,9 @@ struct DownloadCliOptions {
 };
 
 
-// Ctrl-C and SIGTERM end the wait cleanly, so the port is released properly.
+// Ctrl-C and SIGTERM end the command promptly: the wait for the recorder ends, and
+// the download in progress is asked to stop (the action), so the port is released
+// properly and what was already stored stays stored.
 class InterruptWatch {
 public:
     explicit InterruptWatch(EventLoop& loop) {
@@ -49,14 +56,18 @@ public:
         sigaddset(&set, SIGINT);
         sigaddset(&set, SIGTERM);
         sigaddset(&set, SIGUSR1);
+        // Before any other thread starts, so that every thread leaves these to sigwait.
         pthread_sigmask(SIG_BLOCK, &set, &previous_);
         thread_ = std::thread([this, set, &loop] {
             int sig = 0;
             sigwait(&set, &sig);
-            if (sig != SIGUSR1) {
-                interrupted_ = true;
-                loop.Quit();
+            if (sig == SIGUSR1) return;
+            {
+                std::lock_guard lock(mutex_);
+                signal_ = sig;
+                if (action_) action_();
             }
+            loop.Quit();
         });
     }
     ~InterruptWatch() {
@@ -64,13 +75,89 @@ public:
         thread_.join();
         pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
     }
-    bool Interrupted() const { return interrupted_; }
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+    // What to do on the signal besides ending the wait (on the watcher's thread);
+    // runs at once when the signal already came. An empty action removes it.
+    void SetAction(std::function<void()> action) {
+        std::lock_guard lock(mutex_);
+        action_ = std::move(action);
+        if (action_ && signal_ != 0) action_();
+    }
+    bool Interrupted() const {
+        std::lock_guard lock(mutex_);
+        return signal_ != 0;
+    }
+    int Signal() const {
+        std::lock_guard lock(mutex_);
+        return signal_;
+    }
 
 private:
     sigset_t previous_;
-    std::atomic<bool> interrupted_{false};
+    mutable std::mutex mutex_;
+    int signal_ = 0;
+    std::function<void()> action_;
     std::thread thread_;
 };
+
+// While it lives, a signal asks the download control to stop.
+class StopOnInterrupt {
+public:
+    StopOnInterrupt(InterruptWatch& watch, CDownloadControl& control) : watch_(watch) {
+        watch_.SetAction([&control] { control.RequestStop(); });
+    }
+    ~StopOnInterrupt() { watch_.SetAction({}); }
+    StopOnInterrupt(const StopOnInterrupt&) = delete;
+    StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+
+private:
+    InterruptWatch& watch_;
+};
+
+std::string SignalName(int sig) {
+    if (sig == SIGINT) return "SIGINT";
+    if (sig == SIGTERM) return "SIGTERM";
+    return "signal " + std::to_string(sig);
+}
+
+// A word for a POSIX shell: as it is when that is safe, else in single quotes.
+std::string ShellQuoted(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789_./:@%+=,-") == std::string::npos;
+    if (plain) return word;
+    std::string quoted = "'";
+    for (char c : word) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
+    }
+    return quoted + "'";
+}
+
+// Where the recordings that were not stored are, and the command that stores them:
+// process reads them in the order given, so they get the names a stored download
+// would have given them.
+std::string KeptText(const KeptRecordings& kept, const std::string& userId) {
+    const size_t n = kept.files.size();
+    std::string text = std::to_string(n) + (n == 1 ? " recording was not stored and was kept " : " recordings were not stored and were kept ");
+    std::string command = "vireon-cli";
+    if (!Globals().dbPath.empty()) {
+        std::error_code ec;
+        fs::path db = fs::absolute(Globals().dbPath, ec);
+        command += " --db " + ShellQuoted((ec ? fs::path(Globals().dbPath) : db).string());
+    }
+    command += " process";
+    if (kept.AllInFolder()) {
+        text += "in \"" + kept.folder.string() + "\"";
+        command += " " + ShellQuoted(kept.folder.string()) + "/*";
+    } else {
+        text += "where they were";
+        for (const fs::path& f : kept.files) command += " " + ShellQuoted(f.string());
+    }
+    command += " --user " + ShellQuoted(userId);
+    return Printable(text + "; store " + (n == 1 ? "it" : "them") + " with: " + command);
+}
 
 // The download's progress as one redrawn line on standard error.
 class TerminalProgress final : public DownloadProgress {
@@ -131,6 +218,11 @@ private:
     int lastTenth_ = -1;
 };
 
+[[noreturn]] void FailWithCode(const std::string& message, int exitCode) {
+    std::fprintf(stderr, "vireon-cli: %s\n", message.c_str());
+    Fail(exitCode);
+}
+
 void PrintStored(const FileProcessResult& result) {
     for (size_t i = 0; i < result.records.size(); ++i) {
         const RecordSummary& r = result.records[i];
@@ -158,17 +250,19 @@ void RunDownload(const DownloadCliOptions& options) {
         }
     }
 
+    // The derived files of processing; each download's raw files get a fresh folder
+    // of the data directory, and those not stored are kept there for good.
     PrivateFolder work("vireon-download");
     if (work.Path().empty()) FailWith("cannot create a temporary folder");
     DownloadOptions downloadOptions;
     if (options.port >= 0) downloadOptions.fixedDevice = downloadOptions.settings.DevicePath(options.port);
     if (!options.device.empty()) downloadOptions.fixedDevice = options.device;
-    downloadOptions.workDirectory = work.Path();
 
     EventLoop loop;
     TerminalProgress progress;
     std::atomic<int> outcome{-1};
     FileProcessResult result;
+    KeptRecordings kept;
     int downloads = 0;
     bool anyStored = false;
     bool anySkipped = false;
@@ -189,41 +283,68 @@ void RunDownload(const DownloadCliOptions& options) {
         fileOptions.workDirectory = work.Path();
         result = FileProcess(files, user.serialno, database, reporter, fileOptions);
     };
+    hooks.kept = [&](const KeptRecordings& k) { kept = k; };
     hooks.ended = [&](DownloadOutcome o) {
         outcome = static_cast<int>(o);
         loop.Quit();
     };
 
+    // Signals are blocked before the control starts its threads; the control is
+    // released before the watch.
     InterruptWatch interrupts(loop);
     control = std::make_unique<CDownloadControl>(loop, reporter, downloadOptions, hooks);
+    const StopOnInterrupt stopOnInterrupt(interrupts, *control);
     control->SetUserName(user.name.empty() ? user.id : user.name);
     control->OnInitialUpdate();
     std::fprintf(stderr, "Looking for the recorder...\n");
     while (true) {
         outcome = -1;
+        kept = {};
         loop.Run([&](int id) { control->OnTimer(id); }, std::chrono::hours(24 * 365));
-        if (outcome.load() < 0 && interrupts.Interrupted()) {
-            control->Shutdown();
-            if (downloads == 0) FailWith("interrupted before a download");
-            break;
+        // The listener ends at once; a streaming transfer cut short says Stopped.
+        if (interrupts.Interrupted()) control->Shutdown();
+        const int ended = outcome.load();
+        if (ended < 0 || ended == static_cast<int>(DownloadOutcome::Stopped)) {
+            if (!interrupts.Interrupted()) continue;
+            const int sig = interrupts.Signal();
+            const std::string by = "interrupted by " + SignalName(sig);
+            if (ended >= 0) {
+                // Cut short mid-download: nothing of it was stored.
+                if (!kept.Empty()) FailWithCode(by + " during a download; " + KeptText(kept, user.id), 128 + sig);
+                FailWithCode(by + " during a download; nothing of it was stored", 128 + sig);
+            }
+            if (downloads == 0) FailWithCode(by + " before a download; nothing was stored", 128 + sig);
+            break;  // waiting for the next recorder: the downloads before stay stored
         }
-        switch (static_cast<DownloadOutcome>(outcome.load())) {
+        switch (static_cast<DownloadOutcome>(ended)) {
             case DownloadOutcome::Processed:
                 ++downloads;
                 PrintStored(result);
                 anyStored = anyStored || result.stored;
-                anySkipped = anySkipped || !result.skipped.empty();
-                if (!result.stored) std::fprintf(stderr, "vireon-cli: no recording of this download was stored\n");
+                anySkipped = anySkipped || !result.skipped.empty() || !kept.Empty();
+                if (!kept.Empty()) std::fprintf(stderr, "vireon-cli: %s\n", KeptText(kept, user.id).c_str());
+                else if (!result.stored) std::fprintf(stderr, "vireon-cli: no recording of this download was stored\n");
                 else if (!result.skipped.empty())
                     std::fprintf(stderr, "vireon-cli: %zu recordings of this download were not stored\n",
                                  result.skipped.size());
                 break;
-            case DownloadOutcome::ConnectFailed:
             case DownloadOutcome::BlockFailed:
+                // The message went out through the reporter; the whole recordings read are kept.
+                if (!kept.Empty()) std::fprintf(stderr, "vireon-cli: %s\n", KeptText(kept, user.id).c_str());
+                Fail(1);
+            case DownloadOutcome::ConnectFailed:
             case DownloadOutcome::NoUser:
+            case DownloadOutcome::CannotSave:
                 Fail(1);  // the message went out through the reporter
             case DownloadOutcome::StreamFailed:
                 std::fprintf(stderr, "vireon-cli: the recorder fell silent during the transfer; nothing was stored\n");
+                if (options.once) Fail(1);
+                continue;
+            case DownloadOutcome::LineNeverQuiet:
+                std::fprintf(stderr,
+                             "vireon-cli: the line %s never went quiet after the recorder was answered; nothing was "
+                             "downloaded\n",
+                             Printable(control->DevicePath()).c_str());
                 if (options.once) Fail(1);
                 continue;
             case DownloadOutcome::PortLost:

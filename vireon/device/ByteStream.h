@@ -20,7 +20,8 @@ public:
     // Returns true when bytes are waiting.
     virtual bool WaitReadable(std::chrono::milliseconds timeout) = 0;
 
-    // Reads and discards every waiting byte.
+    // Reads and discards the bytes waiting when it is called (not those that arrive
+    // meanwhile, so it ends on a line that never goes quiet).
     void Flush();
     size_t WriteByte(uint8_t byte) { return Write(&byte, 1); }
 };

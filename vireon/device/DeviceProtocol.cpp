@@ -1,8 +1,7 @@
 #include "vireon/device/DeviceProtocol.h"
 
-#include <thread>
-
 #include "vireon/common/Trace.h"
+#include "vireon/device/StopFlag.h"
 
 namespace vireon {
 
@@ -56,10 +55,13 @@ ReplyStatus CDeviceProtocol::ReceiveReply() {
     ByteStream& stream = Stream();
     std::vector<uint8_t> collected;
     bool sawEnd = false;
-    auto lastByte = Clock::now();
+    const auto start = Clock::now();
+    auto lastByte = start;
     stream.WaitReadable(kReplyWait);
     uint8_t chunk[512];
-    while (!sawEnd) {
+    // A line that keeps sending without an end marker, or a stop request, ends the
+    // reply as it stands.
+    while (!sawEnd && !StopRequested(stop_) && Clock::now() - start < kReplyTimeLimit) {
         const size_t n = stream.Read(chunk, sizeof chunk);
         if (n > 0) {
             for (size_t i = 0; i < n; ++i) {
@@ -90,6 +92,7 @@ bool CDeviceProtocol::Exchange(std::span<const uint8_t> command, int attempts, i
                                const Accept& accept, bool traceBlocks) {
     int misses = 0;
     for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (StopRequested(stop_)) return false;
         if (!SendFrame(command)) continue;
         if (traceBlocks) Trace("send command ok");
         switch (ReceiveReply()) {
@@ -109,7 +112,7 @@ bool CDeviceProtocol::Exchange(std::span<const uint8_t> command, int attempts, i
                 break;
         }
     }
-    if (traceBlocks) std::this_thread::sleep_for(kBlockGiveUpWait);
+    if (traceBlocks) SleepUnlessStopped(stop_, kBlockGiveUpWait);
     return false;
 }
 

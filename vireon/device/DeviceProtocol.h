@@ -2,6 +2,7 @@
 // CDeviceProtocol: frames the newer recorders' commands, reads their replies and
 // retries. Runs over its own serial port (115200 baud) or over a given byte stream.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -27,12 +28,15 @@ public:
     void Attach(ByteStream& stream);
     void ClosePort();
     bool PortOpen() const { return portOpen_; }
+    // Once `stop` is set every command fails at once (the flag must outlive the protocol).
+    void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
     int PortNumber() const { return portNumber_; }
 
     void Flush();
     // Sends one frame for the command bytes (the check byte is added).
     bool SendFrame(std::span<const uint8_t> command);
-    // Reads one reply frame. 250 ms for its first byte, 250 ms of silence ends it.
+    // Reads one reply frame. 250 ms for its first byte, 250 ms of silence ends it; a
+    // reply still unfinished after kReplyTimeLimit is a data error.
     ReplyStatus ReceiveReply();
 
     bool Wake();
@@ -51,6 +55,8 @@ public:
 
     static constexpr std::chrono::milliseconds kReplyWait{250};
     static constexpr std::chrono::milliseconds kBlockGiveUpWait{1000};
+    // Far more than the longest reply takes at 115200 baud (10000 bytes: 0.9 s).
+    static constexpr std::chrono::milliseconds kReplyTimeLimit{2000};
 
 private:
     using Accept = std::function<bool(std::span<const uint8_t>)>;
@@ -68,6 +74,7 @@ private:
     bool portOpen_ = false;
     CSerialPort port_;
     ByteStream* attached_ = nullptr;
+    const std::atomic<bool>* stop_ = nullptr;
 };
 
 }  // namespace vireon

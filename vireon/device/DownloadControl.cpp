@@ -6,6 +6,7 @@
 #include "vireon/device/PortFinder.h"
 #include "vireon/device/RecorderLink.h"
 #include "vireon/device/SerialPort.h"
+#include "vireon/device/StopFlag.h"
 
 namespace vireon {
 
@@ -47,6 +48,7 @@ void CDownloadControl::OnTimer(int id) {
             timers_.StopTimer(kProcessStreamTimer);
             JoinListener();
             if (hooks_.process) hooks_.process(downloadList_.Files());
+            KeepLeftovers();
             timers_.StartTimer(kDiscoveryTimer, milliseconds(1000));
             Ended(DownloadOutcome::Processed);
             break;
@@ -97,20 +99,54 @@ void CDownloadControl::JoinListener() {
     if (listener_.joinable() && listener_.get_id() != std::this_thread::get_id()) listener_.join();
 }
 
-void CDownloadControl::Shutdown() {
+void CDownloadControl::RequestStop() {
     shuttingDown_ = true;
     listenerRunning_ = false;
+}
+
+void CDownloadControl::Shutdown() {
+    RequestStop();
     JoinListener();
+}
+
+bool CDownloadControl::StartDownloadFolder() {
+    downloadFolder_ = MakeDownloadFolder(options_.workDirectory);
+    if (!downloadFolder_.empty()) return true;
+    reporter_.Report(kAttentionCaption,
+                     "The recordings cannot be saved: no folder can be made in \"" + options_.workDirectory.string() +
+                         "\".",
+                     ReportIcon::Warning);
+    return false;
+}
+
+void CDownloadControl::RemoveDownloadFolder() {
+    if (downloadFolder_.empty()) return;
+    std::error_code ec;
+    fs::remove(downloadFolder_, ec);  // only when empty: nothing unknown is deleted
+    downloadFolder_.clear();
+}
+
+void CDownloadControl::KeepLeftovers() {
+    KeptRecordings kept = KeepRecordings(downloadList_.Files(), options_.keptDirectory);
+    downloadList_.Assign(kept.files);
+    RemoveDownloadFolder();
+    if (!kept.Empty() && hooks_.kept) hooks_.kept(kept);
 }
 
 void CDownloadControl::GetDataFromNewDevice() {
     std::vector<std::string> fixed;
     if (!options_.fixedDevice.empty()) fixed.push_back(options_.fixedDevice);
     CRecorderLink link(options_.settings, fixed);
+    link.SetStopFlag(&shuttingDown_);
     bool connected = false;
-    for (int attempt = 0; attempt < 3 && !connected; ++attempt) {
+    for (int attempt = 0; attempt < 3 && !connected && !shuttingDown_; ++attempt) {
         connected = link.Connect();
-        if (!connected) std::this_thread::sleep_for(milliseconds(500));
+        if (!connected) SleepUnlessStopped(&shuttingDown_, milliseconds(500));
+    }
+    if (shuttingDown_) {
+        link.Disconnect();
+        Ended(DownloadOutcome::Stopped);
+        return;
     }
     if (!connected) {
         reporter_.Report(kAttentionCaption, kConnectFailedMessage, ReportIcon::Warning);
@@ -118,6 +154,11 @@ void CDownloadControl::GetDataFromNewDevice() {
         return;
     }
     downloadList_.Clear();
+    if (!StartDownloadFolder()) {
+        link.Disconnect();
+        Ended(DownloadOutcome::CannotSave);
+        return;
+    }
     const RecorderParameters p = link.Parameters();
     DownloadProgress& progress = Progress();
     progress.Begin(UserName(), p.recordCount);
@@ -126,17 +167,20 @@ void CDownloadControl::GetDataFromNewDevice() {
     std::vector<float> values;
     for (int j = 0; j < p.totalBlocks; ++j) {
         if (hooks_.pumpEvents) hooks_.pumpEvents();
-        if (!link.ReadBlock(j, values)) {
+        if (shuttingDown_ || !link.ReadBlock(j, values)) {
+            // The recordings already written are whole: they are kept, not processed.
+            const bool stopped = shuttingDown_;
             progress.End();
             link.Disconnect();
-            reporter_.Report(kAttentionCaption, kBlockFailedMessage, ReportIcon::Warning);
-            Ended(DownloadOutcome::BlockFailed);
+            if (!stopped) reporter_.Report(kAttentionCaption, kBlockFailedMessage, ReportIcon::Warning);
+            KeepLeftovers();
+            Ended(stopped ? DownloadOutcome::Stopped : DownloadOutcome::BlockFailed);
             return;
         }
         progress.Update(100 * j / p.totalBlocks, j / p.blocksPerRecord);
         recording.insert(recording.end(), values.begin(), values.end());
         if ((j + 1) % p.blocksPerRecord == 0) {
-            const fs::path file = DownloadFilePath(options_.workDirectory, j);
+            const fs::path file = DownloadFilePath(downloadFolder_, j);
             if (WriteDownloadFile(file, recording)) downloadList_.Add(file);
             recording.clear();
         }
@@ -144,6 +188,7 @@ void CDownloadControl::GetDataFromNewDevice() {
     link.Finish();
     link.Disconnect();
     if (hooks_.process) hooks_.process(downloadList_.Files());
+    KeepLeftovers();
     progress.End();
     Ended(DownloadOutcome::Processed);
 }

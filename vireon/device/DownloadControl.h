@@ -3,8 +3,11 @@
 // second it looks for the recorder's adapter; while one is there a listener thread
 // waits for a recorder to talk. An older recorder is read by the listener itself
 // (streaming); a newer one is handed to the user-interface thread, which reads it
-// with the command protocol. Both write "ECG File %d" raw files, collect them in the
-// download list and hand the list to the processing step.
+// with the command protocol. Both write "ECG File %d" raw files into a fresh folder
+// per download, collect them in the download list and hand the list to the
+// processing step. Whatever of a download's files is still there after processing,
+// or after a command-protocol download failed, was not stored: those files are kept
+// (KeptRecordings.h), never deleted.
 //
 // Threads: OnTimer, GetDataFromNewDevice and the processing step run on the thread
 // that runs the timers (the user-interface thread). The listener hands over only by
@@ -22,6 +25,7 @@
 #include "vireon/device/DeviceSettings.h"
 #include "vireon/device/DownloadFiles.h"
 #include "vireon/device/DownloadProgress.h"
+#include "vireon/device/KeptRecordings.h"
 #include "vireon/device/Recognition.h"
 #include "vireon/device/TimerHost.h"
 
@@ -45,22 +49,29 @@ enum class DownloadOutcome {
     StreamFailed,   // the streaming transfer fell silent
     PortLost,       // the listener could not (re)open the adapter's port
     Stopped,        // shut down while downloading
+    LineNeverQuiet, // a newer recorder went on sending after it was answered
+    CannotSave,     // no folder for the download's files could be made
 };
 
 struct DownloadOptions {
     DeviceSettings settings = DeviceSettings::Load();
     // A device path to use instead of discovering adapters (listener and link alike).
     std::string fixedDevice;
-    // Where the raw files go; empty = the data directory.
+    // Where each download makes its folder for the raw files; empty = the data directory.
     std::filesystem::path workDirectory;
+    // Where recordings that were not stored are kept; empty = "unstored" of the data directory.
+    std::filesystem::path keptDirectory;
 };
 
 struct DownloadHooks {
     std::function<void(bool present)> adapterPresence;  // UI thread, on change
     DownloadProgress* progress = nullptr;
     std::function<void()> pumpEvents;                    // between blocks of a command download
-    // The processing step (FileProcess), UI thread.
+    // The processing step (FileProcess), UI thread. It removes the files it stored;
+    // the files still there afterwards are kept.
     std::function<void(const std::vector<std::filesystem::path>&)> process;
+    // Recordings of the download that were kept (UI thread, before `ended`).
+    std::function<void(const KeptRecordings&)> kept;
     // After every download attempt; from the listener thread for its own failures.
     std::function<void(DownloadOutcome)> ended;
 };
@@ -78,6 +89,10 @@ public:
     // The selected user's name (empty when none); any thread.
     void SetUserName(std::string name);
     std::string UserName() const;
+    // Asks every part of a download to end soon, for good (the control does not start
+    // again); any thread, also a signal watcher. A command-protocol download in
+    // progress ends with Stopped, keeping its whole recordings.
+    void RequestStop();
     // Stops the listener and waits for it.
     void Shutdown();
 
@@ -86,7 +101,7 @@ public:
 
     bool AdapterPresent() const { return adapterPresent_; }
     const std::string& DevicePath() const { return devicePath_; }
-    // The current download's raw files (UI thread, when no listener runs).
+    // The current download's raw files, where they are now (UI thread, when no listener runs).
     const std::vector<std::filesystem::path>& DownloadFiles() const { return downloadList_.Files(); }
 
 private:
@@ -97,6 +112,11 @@ private:
     void StreamDownload(class CSerialPort& port, const std::string& user);
     // Deletes the download's files and lets discovery resume.
     void Abort(DownloadOutcome outcome);
+    // A fresh folder for the next download's files; false (reported) when none can be made.
+    bool StartDownloadFolder();
+    // Keeps the download's files that are still there, and removes its folder.
+    void KeepLeftovers();
+    void RemoveDownloadFolder();
     std::vector<std::string> CandidatePaths() const;
     void Ended(DownloadOutcome outcome);
     DownloadProgress& Progress();
@@ -113,6 +133,7 @@ private:
     bool adapterPresent_ = false;
     std::string devicePath_;
     DownloadList downloadList_;
+    std::filesystem::path downloadFolder_;
 
     mutable std::mutex userMutex_;
     std::string userName_;

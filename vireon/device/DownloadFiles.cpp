@@ -1,5 +1,7 @@
 #include "vireon/device/DownloadFiles.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +14,12 @@
 namespace vireon {
 
 namespace fs = std::filesystem;
+
+fs::path MakeDownloadFolder(const fs::path& directory) {
+    std::string pattern = (directory / "download-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return {};  // mode 0700
+    return pattern;
+}
 
 fs::path DownloadFilePath(const fs::path& directory, int number) {
     return directory / ("ECG File " + std::to_string(number));

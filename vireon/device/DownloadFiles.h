@@ -7,6 +7,11 @@
 
 namespace vireon {
 
+// A fresh folder for one download's raw files, "download-XXXXXX" in `directory`
+// (mode 0700), so that no download writes over the files of another. Empty when it
+// cannot be made.
+std::filesystem::path MakeDownloadFolder(const std::filesystem::path& directory);
+
 // "ECG File <number>" in `directory`.
 std::filesystem::path DownloadFilePath(const std::filesystem::path& directory, int number);
 
@@ -20,6 +25,7 @@ public:
     // and keeps its place in the list.
     void Add(const std::filesystem::path& file);
     void Clear() { files_.clear(); }
+    void Assign(std::vector<std::filesystem::path> files) { files_ = std::move(files); }
     // Deletes every listed file and empties the list.
     void DeleteFiles();
     const std::vector<std::filesystem::path>& Files() const { return files_; }

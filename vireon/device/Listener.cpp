@@ -6,6 +6,7 @@
 
 #include "vireon/device/DownloadControl.h"
 #include "vireon/device/SerialPort.h"
+#include "vireon/device/StopFlag.h"
 #include "vireon/device/StreamTransfer.h"
 
 namespace vireon {
@@ -18,12 +19,6 @@ using std::chrono::milliseconds;
 constexpr milliseconds kReopenAfter{1000};
 constexpr milliseconds kRetryOpenAfter{3000};
 constexpr milliseconds kIdleWait{100};
-
-// Sleeps up to `total`, returning early when `stop` is set.
-void SleepUnless(const std::atomic<bool>& stop, milliseconds total) {
-    const auto end = Clock::now() + total;
-    while (!stop.load() && Clock::now() < end) std::this_thread::sleep_for(milliseconds(20));
-}
 
 // Turns the stream decoder's events into raw files and progress reports.
 class StreamSink final : public StreamEvents {
@@ -47,6 +42,7 @@ private:
 
 void CDownloadControl::Abort(DownloadOutcome outcome) {
     downloadList_.DeleteFiles();
+    RemoveDownloadFolder();
     if (!shuttingDown_) timers_.StartTimer(kDiscoveryTimer, milliseconds(1000));
     Ended(outcome);
 }
@@ -56,7 +52,7 @@ void CDownloadControl::Listen() {
     CSerialPort port(options_.settings.devicePattern);
     listenerRunning_ = port.OpenPath(devicePath_, 115200);
     if (!listenerRunning_) {
-        SleepUnless(shuttingDown_, kRetryOpenAfter);
+        SleepUnlessStopped(&shuttingDown_, kRetryOpenAfter);
         listenerRunning_ = !shuttingDown_ && port.OpenPath(devicePath_, 115200);
         if (!listenerRunning_) {
             if (!shuttingDown_) Abort(DownloadOutcome::PortLost);
@@ -89,14 +85,21 @@ void CDownloadControl::Listen() {
         }
         port.Read(block, kRecognitionBlock);
         lastActivity = Clock::now();
-        const RecorderKind kind = Recognise(block, port);
-        if (kind == RecorderKind::None) continue;
+        AnswerDrain drain = AnswerDrain::Quiet;
+        const RecorderKind kind = Recognise(block, port, RecognitionLimits{&shuttingDown_}, &drain);
+        if (kind == RecorderKind::None || drain == AnswerDrain::Stopped) continue;
+        if (drain == AnswerDrain::TimeLimit) {
+            // Whatever keeps talking there does not wait for its download.
+            port.Close();
+            Abort(DownloadOutcome::LineNeverQuiet);
+            return;
+        }
 
         const std::string user = UserName();
         if (user.empty()) {
             port.Close();
             reporter_.Report(kAttentionCaption, kNoUserMessage, ReportIcon::Warning);
-            std::this_thread::sleep_for(milliseconds(1000));
+            SleepUnlessStopped(&shuttingDown_, milliseconds(1000));
             Abort(DownloadOutcome::NoUser);
             return;
         }
@@ -112,10 +115,15 @@ void CDownloadControl::Listen() {
 }
 
 void CDownloadControl::StreamDownload(CSerialPort& port, const std::string& user) {
+    if (!StartDownloadFolder()) {
+        port.Close();
+        Abort(DownloadOutcome::CannotSave);
+        return;
+    }
     DownloadProgress& progress = Progress();
     progress.Begin(user, 0);
     progress.Update(1, 0);
-    StreamSink sink(options_.workDirectory, downloadList_, progress);
+    StreamSink sink(downloadFolder_, downloadList_, progress);
     const TransferResult result = StreamTransfer(port, sink, listenerRunning_);
     port.Close();
     switch (result) {
@@ -130,6 +138,7 @@ void CDownloadControl::StreamDownload(CSerialPort& port, const std::string& user
         case TransferResult::Stopped:
             // Shut down mid-transfer: nothing of it will be processed.
             downloadList_.DeleteFiles();
+            RemoveDownloadFolder();
             progress.End();
             Ended(DownloadOutcome::Stopped);
             break;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+
+#include "vireon/device/StopFlag.h"
 
 namespace vireon {
 
@@ -19,17 +20,29 @@ Recognition RecogniseBlock(std::span<const uint8_t> block) {
     return r;
 }
 
-RecorderKind Recognise(std::span<const uint8_t> block, ByteStream& stream) {
+RecorderKind Recognise(std::span<const uint8_t> block, ByteStream& stream, const RecognitionLimits& limits,
+                       AnswerDrain* drain) {
     const Recognition r = RecogniseBlock(block);
+    AnswerDrain end = AnswerDrain::Quiet;
     if (r.zeros) stream.Write(kOlderAnswer.data(), kOlderAnswer.size());
     if (r.signatureAt >= 0) {
+        const auto deadline = std::chrono::steady_clock::now() + limits.drainLimit;
         stream.Write(kNewerAnswer.data(), kNewerAnswer.size());
         while (stream.BytesAvailable() > 0) {
+            if (StopRequested(limits.stop)) {
+                end = AnswerDrain::Stopped;
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                end = AnswerDrain::TimeLimit;
+                break;
+            }
             stream.Flush();
             stream.Write(kNewerAnswer.data(), kNewerAnswer.size());
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            SleepUnlessStopped(limits.stop, std::chrono::milliseconds(100));
         }
     }
+    if (drain) *drain = end;
     return r.Kind();
 }
 

@@ -2,6 +2,8 @@
 // Recognition of a recorder that starts to talk: an older recorder sends zero
 // bytes, a newer one the signature FF 'w' 'w' FE.
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <span>
 
@@ -27,8 +29,22 @@ struct Recognition {
 // Judges a 20-byte block (a shorter span is judged as far as it goes).
 Recognition RecogniseBlock(std::span<const uint8_t> block);
 
+// A newer recorder stops announcing itself once answered; a line that is still
+// busy after this long is not a recorder waiting for its download.
+inline constexpr std::chrono::milliseconds kAnswerDrainLimit{3000};
+
+// How the draining after a newer recorder's answer ended.
+enum class AnswerDrain { Quiet, TimeLimit, Stopped };
+
+struct RecognitionLimits {
+    const std::atomic<bool>* stop = nullptr;  // set: give up at once
+    std::chrono::milliseconds drainLimit = kAnswerDrainLimit;
+};
+
 // Judges the block and sends the matching answers on `stream`. For a newer recorder
-// it then drains the line, answering again, until it stays quiet for 100 ms.
-RecorderKind Recognise(std::span<const uint8_t> block, ByteStream& stream);
+// it then drains the line, answering again, until it stays quiet for 100 ms, a stop
+// is requested or the drain limit passed; `drain` (optional) tells which.
+RecorderKind Recognise(std::span<const uint8_t> block, ByteStream& stream, const RecognitionLimits& limits = {},
+                       AnswerDrain* drain = nullptr);
 
 }  // namespace vireon

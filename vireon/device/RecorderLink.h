@@ -27,6 +27,8 @@ public:
     bool ReadBlock(int blockNumber, std::vector<float>& values);
     bool Finish();
     void Disconnect();
+    // Once `stop` is set every command fails at once (the flag must outlive the link).
+    void SetStopFlag(const std::atomic<bool>* stop) { protocol_.SetStopFlag(stop); }
 
     bool Connected() const { return connectedPort_ >= 0; }
     // The port number that answered (the candidate's index for fixed paths).
