@@ -24,7 +24,7 @@
 
 #include "CliOutput.h"
 #include "CliRegistry.h"
-#include "vireon/common/PrivateFolder.h"
+#include "vireon/common/WorkFolder.h"
 #include "vireon/device/DownloadControl.h"
 #include "vireon/record/FileProcess.h"
 #include "vireon/storage/RecordDatabase.h"
@@ -252,8 +252,8 @@ void RunDownload(const DownloadCliOptions& options) {
 
     // The derived files of processing; each download's raw files get a fresh folder
     // of the data directory, and those not stored are kept there for good.
-    PrivateFolder work("vireon-download");
-    if (work.Path().empty()) FailWith("cannot create a temporary folder");
+    WorkFolder work("vireon-download");
+    if (work.Path().empty()) FailWith("cannot create a work folder in " + WorkFoldersRoot().string());
     DownloadOptions downloadOptions;
     if (options.port >= 0) downloadOptions.fixedDevice = downloadOptions.settings.DevicePath(options.port);
     if (!options.device.empty()) downloadOptions.fixedDevice = options.device;
