@@ -311,8 +311,13 @@ TEST_F(CliDatabaseTest, MissingFilesAreNamedAndNothingIsStored) {
 TEST_F(CliDatabaseTest, CommandsThatOnlyReadRefuseAMissingDatabaseAndCreateNothing) {
     const fs::path missing = folder_.Path() / "mistyped.db";
     const std::vector<std::string> commands[] = {
-        {"users"},       {"users", "--json"}, {"records", "--user", "P-1"},       {"show", "1"},
-        {"settings"},    {"settings", "--json"}, {"export-db", (folder_.Path() / "out.db").string()},
+        {"users"},
+        {"users", "--json"},
+        {"records", "--user", "P-1"},
+        {"show", "1"},
+        {"settings"},
+        {"settings", "--json"},
+        {"export-db", (folder_.Path() / "out.db").string()},
         {"user-db", "P-1"},
     };
     for (const auto& args : commands) {
@@ -388,7 +393,8 @@ TEST_F(CliDatabaseTest, UserDbNeverDeletesTheDatabaseItReads) {
 
 TEST_F(CliDatabaseTest, ExportIsForTheOwnerOnlyAndAFailedOneLeavesTheTargetAsItWas) {
     AddUser("P-1", "anna@example.org");
-    ASSERT_TRUE(RunSql(database_, "insert into Records(patientno, filename, ecg) values(1, 'big', zeroblob(400000));"));
+    ASSERT_TRUE(RunSql(database_,
+                       "insert into Records(patientno, filename, ecg) values(1, 'big', zeroblob(400000));"));
     const fs::path target = folder_.Path() / "exports" / "HRV-2024-03-05.db";
     fs::create_directories(target.parent_path());
 
@@ -402,11 +408,14 @@ TEST_F(CliDatabaseTest, ExportIsForTheOwnerOnlyAndAFailedOneLeavesTheTargetAsItW
 
     // A file-size limit far below the database makes the copy fail part way.
     { std::ofstream(target, std::ios::trunc) << "an earlier export"; }
-    std::vector<std::string> argv = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\"", VIREON_CLI,
-                                     "--db", database_.string(), "export-db", target.string()};
+    std::vector<std::string> argv = {
+        "/bin/sh",   "-c",           "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\"",
+        VIREON_CLI,  "--db",         database_.string(),
+        "export-db", target.string()};
     run = RunProgram(argv, Environment(), std::chrono::seconds(60));
     EXPECT_TRUE(OneLineError(run));
-    EXPECT_EQ(run.err.rfind("Error: Could not save the database as " + target.string() + ": ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("Error: Could not save the database as " + target.string() + ": ", 0), 0u)
+        << run.err;
     EXPECT_EQ(FileText(target), "an earlier export");
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(target.parent_path())) ++files;
@@ -418,29 +427,34 @@ TEST_F(CliDatabaseTest, ImportRefusesHostileFilesAndTheDatabaseItselfPromptly) {
     ASSERT_TRUE(RunSql(database_, "insert into Records(patientno, filename) values(1, 'one');"));
     const std::string before = FileText(database_);
     const fs::path hostile = folder_.Path() / "hostile.db";
-    ASSERT_TRUE(RunSql(hostile,
-                       "CREATE VIEW Patients AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
-                       "SELECT x AS serialno, 'n' AS name, x AS id, '' AS dob, '' AS sex, '' AS height, '' AS weight, "
-                       "'' AS note, '' AS createddate, '' AS createdtime FROM c;"
-                       "CREATE TABLE Records(serialno integer primary key autoincrement, patientno integer, "
-                       "filename char, date char, time char, length integer, hr char, st char, sdnn char, type char, "
-                       "finding char, config blob, hrv blob, graphic blob, trend blob, setting blob, feature blob, "
-                       "ecg blob, beat blob, qrs blob);"));
+    ASSERT_TRUE(RunSql(
+        hostile,
+        "CREATE VIEW Patients AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+        "SELECT x AS serialno, 'n' AS name, x AS id, '' AS dob, '' AS sex, '' AS height, '' AS weight, "
+        "'' AS note, '' AS createddate, '' AS createdtime FROM c;"
+        "CREATE TABLE Records(serialno integer primary key autoincrement, patientno integer, "
+        "filename char, date char, time char, length integer, hr char, st char, sdnn char, type char, "
+        "finding char, config blob, hrv blob, graphic blob, trend blob, setting blob, feature blob, "
+        "ecg blob, beat blob, qrs blob);"));
     const fs::path link = folder_.Path() / "link.db";
     fs::create_symlink(database_, link);
     struct Case {
         fs::path source;
         std::string report;
     } cases[] = {
-        {hostile, "Error: " + hostile.string() + " is not a Vireon database: Patients is a view, not a table\n"},
-        {database_, "Error: " + database_.string() +
-                        " is the receiving database itself; importing it would store every recording a second time\n"},
-        {link, "Error: " + link.string() +
-                   " is the receiving database itself; importing it would store every recording a second time\n"},
+        {hostile,
+         "Error: " + hostile.string() + " is not a Vireon database: Patients is a view, not a table\n"},
+        {database_,
+         "Error: " + database_.string() +
+             " is the receiving database itself; importing it would store every recording a second time\n"},
+        {link,
+         "Error: " + link.string() +
+             " is the receiving database itself; importing it would store every recording a second time\n"},
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
-        const ProcessResult run = CliOn(database_, {"import-db", c.source.string()}, std::chrono::seconds(20));
+        const ProcessResult run =
+            CliOn(database_, {"import-db", c.source.string()}, std::chrono::seconds(20));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.source;
         EXPECT_NE(run.exitCode, 0);
         EXPECT_EQ(run.out, "");
@@ -455,12 +469,13 @@ TEST_F(CliDatabaseTest, ImportCountsEveryRecordingItDidNotCopy) {
     AddUserOn(source, "P-2", "ben@example.org");
     // P-2 and its recordings with serial numbers beyond 32 bits; one recording
     // whose owner is in no row of the file.
-    ASSERT_TRUE(RunSql(source,
-                       "insert into Records(patientno, filename, ecg) values(1, 'a', X'01020304'), (1, 'b', NULL), "
-                       "(2, 'c', X'0A0B0C0D'), (2, 'd', X'0E0F1011'), (99, 'lost', X'FFFFFFFF');"
-                       "update Patients set serialno = 3000000005 where id = 'P-2';"
-                       "update Records set patientno = 3000000005, serialno = serialno + 5000000000 "
-                       "where patientno = 2;"));
+    ASSERT_TRUE(
+        RunSql(source,
+               "insert into Records(patientno, filename, ecg) values(1, 'a', X'01020304'), (1, 'b', NULL), "
+               "(2, 'c', X'0A0B0C0D'), (2, 'd', X'0E0F1011'), (99, 'lost', X'FFFFFFFF');"
+               "update Patients set serialno = 3000000005 where id = 'P-2';"
+               "update Records set patientno = 3000000005, serialno = serialno + 5000000000 "
+               "where patientno = 2;"));
     const std::string sourceBefore = FileText(source);
 
     const ProcessResult run = Cli({"import-db", source.string(), "--json"});
@@ -472,7 +487,8 @@ TEST_F(CliDatabaseTest, ImportCountsEveryRecordingItDidNotCopy) {
     EXPECT_EQ(out["recordsWithoutUser"], 1);
     EXPECT_EQ(run.err, "Error: 1 recording(s) of " + source.string() +
                            " belong to no user of that file and were not imported\n"
-                           "vireon-cli: 1 of 5 recordings of " + source.string() + " were not copied\n");
+                           "vireon-cli: 1 of 5 recordings of " +
+                           source.string() + " were not copied\n");
     EXPECT_EQ(FileText(source), sourceBefore);
     const json copied = Json({"records", "--user", "P-2", "--json"})["records"];
     ASSERT_EQ(copied.size(), 2u);
@@ -487,10 +503,11 @@ TEST_F(CliDatabaseTest, SettingsThatBreakTheRulesAreShownButNeverUsed) {
     const ProcessResult process = Cli({"process", kSample.string(), "--user", "P-1"});
     EXPECT_NE(process.exitCode, 0);
     EXPECT_EQ(process.out, "");
-    EXPECT_NE(process.err.find("Error: The analysis settings stored in " + database_.string() +
-                               " break the settings rules and were not used: VLF2 = inf: Please enter a number "
-                               "between 0 and 0.5.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        process.err.find("Error: The analysis settings stored in " + database_.string() +
+                         " break the settings rules and were not used: VLF2 = inf: Please enter a number "
+                         "between 0 and 0.5.\n"),
+        std::string::npos)
         << process.err;
     EXPECT_TRUE(Json({"records", "--user", "P-1", "--json"})["records"].empty());
 
@@ -498,8 +515,9 @@ TEST_F(CliDatabaseTest, SettingsThatBreakTheRulesAreShownButNeverUsed) {
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
     EXPECT_NE(shown.out.find("VLF2     inf\n"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("Method   7\n"), std::string::npos) << shown.out;
-    EXPECT_EQ(shown.err, "vireon-cli: these stored settings break the rules (VLF2 = inf: Please enter a number "
-                         "between 0 and 0.5.); no recording is processed until they are changed with --set\n");
+    EXPECT_EQ(shown.err,
+              "vireon-cli: these stored settings break the rules (VLF2 = inf: Please enter a number "
+              "between 0 and 0.5.); no recording is processed until they are changed with --set\n");
 
     // Putting every broken value right in one change is accepted.
     const ProcessResult fixed = Cli({"settings", "--set", "VLF2=0.04", "Method=1", "--json"});
@@ -510,8 +528,9 @@ TEST_F(CliDatabaseTest, SettingsThatBreakTheRulesAreShownButNeverUsed) {
 TEST_F(CliDatabaseTest, StoredEightBitTextPrintsAsUtf8) {
     AddUser("P-1", "anna@example.org");
     // Latin-1 texts as an earlier installation stored them: "Zoë", "Café".
-    ASSERT_TRUE(RunSql(database_, "update Patients set name = X'5A6FEB', note = X'436166E9';"
-                                  "insert into Records(patientno, filename, finding) values(1, X'66E9', X'E9E9');"));
+    ASSERT_TRUE(RunSql(database_,
+                       "update Patients set name = X'5A6FEB', note = X'436166E9';"
+                       "insert into Records(patientno, filename, finding) values(1, X'66E9', X'E9E9');"));
     const std::string replacement = "\xEF\xBF\xBD";
     const ProcessResult users = Cli({"users"});
     ASSERT_EQ(users.exitCode, 0) << users.err;
@@ -522,7 +541,8 @@ TEST_F(CliDatabaseTest, StoredEightBitTextPrintsAsUtf8) {
     EXPECT_NE(records.out.find(replacement + replacement + "\n"), std::string::npos) << records.out;
     const ProcessResult show = Cli({"show", "1"});
     ASSERT_EQ(show.exitCode, 0) << show.err;
-    EXPECT_NE(show.out.find("finding     " + replacement + replacement + "\n"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("finding     " + replacement + replacement + "\n"), std::string::npos)
+        << show.out;
     for (const std::string* out : {&users.out, &records.out, &show.out})
         for (size_t i = 0; i < out->size(); ++i) {
             const auto c = static_cast<unsigned char>((*out)[i]);

@@ -83,8 +83,8 @@ std::string FindProgram(const std::string& name) {
 }  // namespace
 
 ::testing::AssertionResult RunSql(const fs::path& file, const std::string& text) {
-    const ProcessResult run = RunProgram({FindProgram("sqlite3"), "-batch", file.string(), text}, {},
-                                         std::chrono::seconds(30));
+    const ProcessResult run =
+        RunProgram({FindProgram("sqlite3"), "-batch", file.string(), text}, {}, std::chrono::seconds(30));
     if (run.exitCode != 0)
         return ::testing::AssertionFailure() << "sqlite3 failed on " << file << ": " << run.err << run.out;
     return ::testing::AssertionSuccess();

@@ -80,12 +80,14 @@ TEST(Settings, AStoredRowThatBreaksTheRulesIsRefusedNotUsed) {
     const std::pair<const char*, const char*> cases[] = {
         {"VLF2 = 1e999", "VLF2 = inf: Please enter a number between 0 and 0.5."},
         {"LF1 = -5", "LF1 = -5: Please enter a number between 0 and 0.5."},
-        {"Method = 7", "Method = 7: the method must be 0 (first order polynomial), 1 (second order polynomial) or 2 "
-                       "(smooth priors)."},
+        {"Method = 7",
+         "Method = 7: the method must be 0 (first order polynomial), 1 (second order polynomial) or 2 "
+         "(smooth priors)."},
         {"Lamda = 1e12", "Lamda = 2147483647: Please enter an integer between 1 and 500."},
         {"AROrder = -1e12", "AROrder = -2147483648: Please enter an integer between 1 and 99."},
-        {"HF1 = 0.1", "band rule 5 failed: 0 < HF lower <= 0.5 and HF lower >= LF upper (VLF 0.0033~0.04, LF "
-                      "0.04~0.15, HF 0.1~0.4)"},
+        {"HF1 = 0.1",
+         "band rule 5 failed: 0 < HF lower <= 0.5 and HF lower >= LF upper (VLF 0.0033~0.04, LF "
+         "0.04~0.15, HF 0.1~0.4)"},
     };
     for (const auto& [change, message] : cases) {
         TempDir dir;
@@ -103,7 +105,8 @@ TEST(Settings, AStoredRowThatBreaksTheRulesIsRefusedNotUsed) {
         bool found = false;
         EXPECT_FALSE(db.LoadConfig(config, &found)) << change;
         EXPECT_TRUE(found);
-        EXPECT_EQ(std::memcmp(&config, &before, sizeof config), 0) << change << ": the caller's settings stay";
+        EXPECT_EQ(std::memcmp(&config, &before, sizeof config), 0)
+            << change << ": the caller's settings stay";
         ASSERT_EQ(reporter.Entries().size(), 1u) << change;
         EXPECT_EQ(reporter.Entries()[0].caption, "Error");
         EXPECT_EQ(reporter.Entries()[0].text, "The analysis settings stored in " + file.string() +

@@ -54,7 +54,8 @@ TEST(Export, IsOneCommittedStateWhileAnotherConnectionWrites) {
         UserRecord u = MakeUser("A", "a@mail.example");
         ASSERT_TRUE(db.InsertUser(u));
         for (int i = 0; i < kRecords; ++i) {
-            RecordEntry e = MakeEntry(dir.path(), "r" + std::to_string(i), u.serialno, MakeArrays(i, 100, 75000, 64), i);
+            RecordEntry e =
+                MakeEntry(dir.path(), "r" + std::to_string(i), u.serialno, MakeArrays(i, 100, 75000, 64), i);
             ASSERT_TRUE(db.InsertRecord(e));
         }
     }
@@ -73,11 +74,13 @@ TEST(Export, IsOneCommittedStateWhileAnotherConnectionWrites) {
         writer = std::thread([&] {
             std::string error;
             sql::Connection c = sql::OpenConnection(file, error);
-            if (!c || sql::Execute(c.get(),
-                                   "begin; update Records set finding='after'; "
-                                   "insert into Records(patientno, finding, ecg) values(1, 'after', zeroblob(400000)); "
-                                   "commit;",
-                                   error) != SQLITE_OK)
+            if (!c ||
+                sql::Execute(
+                    c.get(),
+                    "begin; update Records set finding='after'; "
+                    "insert into Records(patientno, finding, ecg) values(1, 'after', zeroblob(400000)); "
+                    "commit;",
+                    error) != SQLITE_OK)
                 writerError = error.empty() ? "cannot open" : error;
             writerDone = true;
         });
@@ -124,7 +127,12 @@ struct UserFileCase {
 };
 
 TEST(UserFile, NeverReplacesNorRemovesTheDatabaseItsNameResolvesTo) {
-    enum class Shape { DatabaseIsTheUserFile, DatabaseIsASymlinkToIt, UserFileIsASymlinkToTheDatabase, HardLink };
+    enum class Shape {
+        DatabaseIsTheUserFile,
+        DatabaseIsASymlinkToIt,
+        UserFileIsASymlinkToTheDatabase,
+        HardLink
+    };
     for (Shape shape : {Shape::DatabaseIsTheUserFile, Shape::DatabaseIsASymlinkToIt,
                         Shape::UserFileIsASymlinkToTheDatabase, Shape::HardLink}) {
         TempDir dir;
@@ -155,13 +163,13 @@ TEST(UserFile, NeverReplacesNorRemovesTheDatabaseItsNameResolvesTo) {
         const auto before = FileBytes(database);
         CollectingReporter reporter;
         fs::path made;
-        EXPECT_FALSE(CreateUserDatabaseFile(c.users[0], database, out, reporter, made)) << static_cast<int>(shape);
+        EXPECT_FALSE(CreateUserDatabaseFile(c.users[0], database, out, reporter, made))
+            << static_cast<int>(shape);
         EXPECT_TRUE(made.empty());
         ASSERT_EQ(reporter.Entries().size(), 1u);
         EXPECT_EQ(reporter.Entries()[0].caption, "Error");
-        EXPECT_EQ(reporter.Entries()[0].text,
-                  "Could not create database file " + userFile.string() + ": it is the database " +
-                      database.string() + " itself");
+        EXPECT_EQ(reporter.Entries()[0].text, "Could not create database file " + userFile.string() +
+                                                  ": it is the database " + database.string() + " itself");
         // The database is whole: both users and their recordings.
         EXPECT_EQ(FileBytes(database), before) << static_cast<int>(shape);
         EXPECT_EQ(CountRows(database, "Patients"), 2);

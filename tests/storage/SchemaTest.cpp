@@ -176,7 +176,8 @@ TEST(Schema, AnotherProgramsFileIsRefusedAndNeverGivenOurTables) {
         EXPECT_FALSE(db.IsOpen());
         ASSERT_EQ(reporter.Entries().size(), 1u);
         EXPECT_EQ(reporter.Entries()[0].caption, "SQLite Error");
-        EXPECT_EQ(reporter.Entries()[0].text, file.string() + " is not a Vireon database: it has no Patients table");
+        EXPECT_EQ(reporter.Entries()[0].text,
+                  file.string() + " is not a Vireon database: it has no Patients table");
     }
     EXPECT_EQ(FileBytes(file), before);
 }

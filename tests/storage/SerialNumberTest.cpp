@@ -17,8 +17,7 @@ TEST(SerialNumbers, AnInsertWithoutAUsableSerialNumberFailsAndLeavesNoRow) {
         std::string problem;  // after "the new row of <file> "
     };
     const Case cases[] = {
-        {"the sequence is at the largest serial number",
-         "update sqlite_sequence set seq = 2147483647",
+        {"the sequence is at the largest serial number", "update sqlite_sequence set seq = 2147483647",
          "got the serial number 2147483648, beyond the largest serial number 2147483647"},
         {"a trigger drops the row",
          "create trigger skipUser before insert on Patients begin select raise(ignore); end; "

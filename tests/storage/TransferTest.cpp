@@ -77,7 +77,8 @@ TEST(Export, CopyHoldsEveryPageWithRisingProgressForTheOwnerOnly) {
     const auto original = WithoutChangeCounters(FileBytes(f.file));
     ASSERT_EQ(copied.size(), original.size());
     for (size_t i = 0; i < copied.size(); ++i) ASSERT_EQ(copied[i], original[i]) << "byte " << i;
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_FALSE(percents.empty());
     EXPECT_EQ(percents.front(), 0);
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
@@ -110,13 +111,15 @@ TEST(Export, FailuresAreReportedAndLeaveDatabaseAndTargetAsTheyWere) {
          "Could not open the database " + (dir / "missing.db").string() + ": the file does not exist"},
         {garbage, existing, "Could not open the database " + garbage.string() + ": file is not a database"},
         {foreign, existing,
-         "Could not open the database " + foreign.string() + ": it is not a Vireon database: it has no Patients table"},
+         "Could not open the database " + foreign.string() +
+             ": it is not a Vireon database: it has no Patients table"},
         {f.file, dir / "no-such-folder" / "out.db",
          "Could not save the database as " + (dir / "no-such-folder" / "out.db").string() +
              ": No such file or directory"},
         {f.file, f.file, "Could not save the database as " + f.file.string() + ": it is the database itself"},
         {f.file, dir / "." / "database.db",
-         "Could not save the database as " + (dir / "." / "database.db").string() + ": it is the database itself"},
+         "Could not save the database as " + (dir / "." / "database.db").string() +
+             ": it is the database itself"},
         {f.file, dir.path(), "Could not save the database as " + dir.path().string() + ": Is a directory"},
     };
     for (const Case& c : cases) {

@@ -18,16 +18,18 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* kPatientsTable =
-    "CREATE TABLE Patients(serialno integer primary key autoincrement, name char, id char, dob char, sex char, "
+    "CREATE TABLE Patients(serialno integer primary key autoincrement, name char, id char, dob char, sex "
+    "char, "
     "height char, weight char, note char, createddate char, createdtime char)";
 constexpr const char* kRecordsColumns =
     "serialno integer primary key autoincrement, patientno integer, filename char, date char, time char, "
-    "length integer, hr char, st char, sdnn char, type char, finding char, config blob, hrv blob, graphic blob, "
+    "length integer, hr char, st char, sdnn char, type char, finding char, config blob, hrv blob, graphic "
+    "blob, "
     "trend blob, setting blob, feature blob, ecg blob, beat blob";
 
 // A database file with users and recordings, made by the program itself.
-void MakeSource(const TempDir& dir, const fs::path& file, const std::vector<std::pair<std::string, int>>& users,
-                int seed = 1) {
+void MakeSource(const TempDir& dir, const fs::path& file,
+                const std::vector<std::pair<std::string, int>>& users, int seed = 1) {
     CollectingReporter reporter;
     CRecordDatabase db(reporter);
     ASSERT_TRUE(db.OpenDefault(file));
@@ -45,8 +47,8 @@ void MakeSource(const TempDir& dir, const fs::path& file, const std::vector<std:
 
 struct Refusal {
     const char* name;
-    std::string sql;      // builds the source file ("" for the byte contents below)
-    std::string bytes;    // written as the file when sql is empty
+    std::string sql;    // builds the source file ("" for the byte contents below)
+    std::string bytes;  // written as the file when sql is empty
     const char* caption;
     std::string problem;  // the report after the file name
 };
@@ -55,24 +57,28 @@ TEST(UntrustedImport, HostileAndForeignFilesAreRefusedPromptlyAndUntouched) {
     const std::string records = std::string("CREATE TABLE Records(") + kRecordsColumns + ", qrs blob)";
     const Refusal cases[] = {
         {"view over an endless query",
-         std::string("CREATE VIEW Patients AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
-                     "SELECT x AS serialno, 'n' AS name, x AS id, '' AS dob, '' AS sex, '' AS height, '' AS weight, "
-                     "'' AS note, '' AS createddate, '' AS createdtime FROM c; ") +
+         std::string(
+             "CREATE VIEW Patients AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+             "SELECT x AS serialno, 'n' AS name, x AS id, '' AS dob, '' AS sex, '' AS height, '' AS weight, "
+             "'' AS note, '' AS createddate, '' AS createdtime FROM c; ") +
              records,
          "", "Error", " is not a Vireon database: Patients is a view, not a table"},
-        {"missing column", std::string(kPatientsTable) + "; CREATE TABLE Records(" + kRecordsColumns + ")", "",
-         "Error", " is not a Vireon database: Records lacks the column qrs"},
-        {"extra column", std::string(kPatientsTable) + "; CREATE TABLE Records(" + kRecordsColumns + ", qrs blob, x)",
-         "", "Error", " is not a Vireon database: Records has the unknown column x"},
+        {"missing column", std::string(kPatientsTable) + "; CREATE TABLE Records(" + kRecordsColumns + ")",
+         "", "Error", " is not a Vireon database: Records lacks the column qrs"},
+        {"extra column",
+         std::string(kPatientsTable) + "; CREATE TABLE Records(" + kRecordsColumns + ", qrs blob, x)", "",
+         "Error", " is not a Vireon database: Records has the unknown column x"},
         {"generated column",
-         "CREATE TABLE Patients(serialno integer primary key, name char, id char, dob char, sex char, height char, "
+         "CREATE TABLE Patients(serialno integer primary key, name char, id char, dob char, sex char, height "
+         "char, "
          "weight char, note char AS (printf('%.*c', 100000000, 'x')), createddate char, createdtime char); " +
              records,
          "", "Error", " is not a Vireon database: Patients has the generated or hidden column note"},
         {"another program's file", "CREATE TABLE notes(text)", "", "Error",
          " is not a Vireon database: it has no Patients table"},
         {"empty file", "", "", "Error", " is not a Vireon database: it holds no tables"},
-        {"not a database", "", std::string(8192, 'x'), "SQLite Error", " cannot be read: file is not a database"},
+        {"not a database", "", std::string(8192, 'x'), "SQLite Error",
+         " cannot be read: file is not a database"},
     };
     for (const Refusal& c : cases) {
         TempDir dir;
@@ -112,8 +118,9 @@ void CopyInTheMiddleOfAChange(const fs::path& from, const fs::path& to) {
     sql::Connection c = sql::OpenConnection(from, error);
     ASSERT_TRUE(c) << error;
     // A tiny cache makes the change spill into the file before its commit.
-    ASSERT_EQ(sql::Execute(c.get(), "pragma cache_size=2; begin; update Records set finding='half-written', "
-                                    "ecg=zeroblob(length(ecg) + 8)",
+    ASSERT_EQ(sql::Execute(c.get(),
+                           "pragma cache_size=2; begin; update Records set finding='half-written', "
+                           "ecg=zeroblob(length(ecg) + 8)",
                            error),
               SQLITE_OK)
         << error;
@@ -139,7 +146,8 @@ TEST(UntrustedImport, AJournalBesideTheFileIsNeverRolledBackIntoIt) {
     ASSERT_EQ(reporter.Entries().size(), 1u);
     EXPECT_EQ(reporter.Entries()[0].caption, "Error");
     EXPECT_EQ(reporter.Entries()[0].text,
-              source.string() + " was left in the middle of a change (a journal lies beside it); it is not imported");
+              source.string() +
+                  " was left in the middle of a change (a journal lies beside it); it is not imported");
     EXPECT_EQ(FileBytes(source), fileBefore);
     EXPECT_EQ(FileBytes(journal), journalBefore);
     EXPECT_FALSE(fs::exists(receiving));
@@ -197,9 +205,10 @@ TEST(UntrustedImport, TheReceivingDatabaseItselfIsRefusedWhateverItsName) {
         EXPECT_FALSE(ImportDatabase(source, receiving, reporter, result)) << static_cast<int>(name);
         ASSERT_EQ(reporter.Entries().size(), 1u);
         EXPECT_EQ(reporter.Entries()[0].caption, "Error");
-        EXPECT_EQ(reporter.Entries()[0].text,
-                  source.string() +
-                      " is the receiving database itself; importing it would store every recording a second time");
+        EXPECT_EQ(
+            reporter.Entries()[0].text,
+            source.string() +
+                " is the receiving database itself; importing it would store every recording a second time");
         EXPECT_EQ(CountRows(receiving, "Records"), 2);
         EXPECT_EQ(CountRows(receiving, "Patients"), 1);
     }
@@ -233,8 +242,8 @@ TEST(UntrustedImport, EveryRecordingIsCopiedOrCounted) {
     EXPECT_EQ(result.recordsFailed, 1);
     EXPECT_EQ(result.recordsWithoutUser, 1);
     ASSERT_EQ(reporter.Entries().size(), 1u);
-    EXPECT_EQ(reporter.Entries()[0].text,
-              "1 recording(s) of " + source.string() + " belong to no user of that file and were not imported");
+    EXPECT_EQ(reporter.Entries()[0].text, "1 recording(s) of " + source.string() +
+                                              " belong to no user of that file and were not imported");
     EXPECT_EQ(FileBytes(source), sourceBefore) << "the source is only read";
 
     CRecordDatabase db(reporter);

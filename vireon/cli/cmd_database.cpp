@@ -77,8 +77,8 @@ void RunUsers(bool asJson) {
     for (const UserRecord& u : users)
         std::printf("%-7d %-16s %-28s %-12s %-7s %-7s %-7s %s %s\n", u.serialno, Printable(u.id).c_str(),
                     Printable(u.name).c_str(), Printable(u.dob).c_str(), Printable(u.sex).c_str(),
-                    Printable(u.height).c_str(), Printable(u.weight).c_str(), Printable(u.createddate).c_str(),
-                    Printable(u.createdtime).c_str());
+                    Printable(u.height).c_str(), Printable(u.weight).c_str(),
+                    Printable(u.createddate).c_str(), Printable(u.createdtime).c_str());
 }
 
 // ---- add-user ----
@@ -130,10 +130,10 @@ void RunRecords(const std::string& id, bool asJson) {
     std::printf("%-7s %-20s %-10s %-5s %-4s %-6s %-5s %-4s %s\n", "SERIAL", "FILENAME", "DATE", "TIME", "HR", "ST",
                 "SDNN", "IHB", "FINDING");
     for (const RecordSummary& r : list)
-        std::printf("%-7d %-20s %-10s %-5s %-4s %-6s %-5s %-4s %s\n", r.serialno, Printable(r.filename).c_str(),
-                    Printable(r.date).c_str(), Printable(r.time).c_str(), Printable(r.hr).c_str(),
-                    Printable(r.st).c_str(), Printable(r.sdnn).c_str(), Printable(r.type).c_str(),
-                    Printable(r.finding).c_str());
+        std::printf("%-7d %-20s %-10s %-5s %-4s %-6s %-5s %-4s %s\n", r.serialno,
+                    Printable(r.filename).c_str(), Printable(r.date).c_str(), Printable(r.time).c_str(),
+                    Printable(r.hr).c_str(), Printable(r.st).c_str(), Printable(r.sdnn).c_str(),
+                    Printable(r.type).c_str(), Printable(r.finding).c_str());
 }
 
 // ---- show ----
@@ -168,13 +168,14 @@ void RunShow(int serial, bool asJson) {
         return;
     }
     const AnalysisConfig& c = entry.config;
-    std::printf("serial      %d\nuser        %d\nfilename    %s\ndate        %s\ntime        %s\nhr          %s\n"
-                "st          %s\nsdnn        %s\nIHB         %s\nfinding     %s\nlength      %d\nintervals   %d\n"
-                "first beat  %d\ngain        %g\n",
-                entry.serialno, entry.patientno, Printable(entry.filename).c_str(), Printable(entry.date).c_str(),
-                Printable(entry.time).c_str(), Printable(entry.hr).c_str(), Printable(entry.st).c_str(),
-                Printable(entry.sdnn).c_str(), Printable(entry.type).c_str(), Printable(entry.finding).c_str(),
-                entry.length, entry.intervalCount, entry.firstBeat, static_cast<double>(entry.gain));
+    std::printf(
+        "serial      %d\nuser        %d\nfilename    %s\ndate        %s\ntime        %s\nhr          %s\n"
+        "st          %s\nsdnn        %s\nIHB         %s\nfinding     %s\nlength      %d\nintervals   %d\n"
+        "first beat  %d\ngain        %g\n",
+        entry.serialno, entry.patientno, Printable(entry.filename).c_str(), Printable(entry.date).c_str(),
+        Printable(entry.time).c_str(), Printable(entry.hr).c_str(), Printable(entry.st).c_str(),
+        Printable(entry.sdnn).c_str(), Printable(entry.type).c_str(), Printable(entry.finding).c_str(),
+        entry.length, entry.intervalCount, entry.firstBeat, static_cast<double>(entry.gain));
     std::printf("settings    VLF %g~%g  LF %g~%g  HF %g~%g  Method %d  Lamda %d  AROrder %d  RS %g\n",
                 JsonFloat(c.VLF1), JsonFloat(c.VLF2), JsonFloat(c.LF1), JsonFloat(c.LF2), JsonFloat(c.HF1),
                 JsonFloat(c.HF2), c.Method, c.Lamda, c.AROrder, JsonFloat(c.RS));

@@ -126,9 +126,11 @@ void RunSettings(const SettingsOptions& o) {
     } else if (!found) {
         std::fprintf(stderr, "vireon-cli: the database has no settings row; these are the defaults\n");
     } else if (const ConfigCheck check = ValidateAnalysisConfig(config); !check.ok) {
-        std::fprintf(stderr, "vireon-cli: these stored settings break the rules (%s); no recording is processed until "
-                             "they are changed with --set\n",
-                     check.message.c_str());
+        std::fprintf(
+            stderr,
+            "vireon-cli: these stored settings break the rules (%s); no recording is processed until "
+            "they are changed with --set\n",
+            check.message.c_str());
     }
     Print(config, o.json);
 }

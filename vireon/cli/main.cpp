@@ -30,8 +30,8 @@ std::filesystem::path DatabasePath() {
 
 std::filesystem::path ExistingDatabasePath() {
     // Nothing is created here, not even the data directory.
-    const std::filesystem::path file =
-        Globals().dbPath.empty() ? DataDirectoryPath() / "database.db" : std::filesystem::path(Globals().dbPath);
+    const std::filesystem::path file = Globals().dbPath.empty() ? DataDirectoryPath() / "database.db"
+                                                                : std::filesystem::path(Globals().dbPath);
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) FailWith("the database " + file.string() + " does not exist");
     return file;

@@ -60,7 +60,8 @@ sql::Connection OpenDatabaseToCopy(const fs::path& file, std::string& error) {
     SchemaInspection schema;
     if (!InspectSchema(db.get(), schema, error)) return {};
     if (schema.kind != SchemaKind::Records) {
-        error = "it is not a Vireon database: " + (schema.problem.empty() ? "it holds no tables" : schema.problem);
+        error = "it is not a Vireon database: " +
+                (schema.problem.empty() ? "it holds no tables" : schema.problem);
         return {};
     }
     return db;

@@ -18,7 +18,7 @@ sql::Connection OpenDatabaseToCopy(const std::filesystem::path& file, std::strin
 // is a single committed state of the database even while other connections write
 // (their commits wait for the copy). `progress` gets 0..100 after each step. False
 // with the reason in `error`.
-bool BackupDatabase(sqlite3* source, const std::filesystem::path& target, const std::function<void(int)>& progress,
-                    std::string& error);
+bool BackupDatabase(sqlite3* source, const std::filesystem::path& target,
+                    const std::function<void(int)>& progress, std::string& error);
 
 }  // namespace vireon

@@ -32,7 +32,8 @@ bool ExportDatabase(const fs::path& database, const fs::path& target, Reporter& 
     if (!source) return Refuse(reporter, "Could not open the database " + database.string() + ": " + error);
     const std::string cannotSave = "Could not save the database as " + target.string() + ": ";
     std::error_code ec;
-    if (fs::equivalent(database, target, ec)) return Refuse(reporter, cannotSave + "it is the database itself");
+    if (fs::equivalent(database, target, ec))
+        return Refuse(reporter, cannotSave + "it is the database itself");
 
     PendingFile copy(target);
     if (!copy.Created()) return Refuse(reporter, cannotSave + copy.Error());

@@ -71,8 +71,9 @@ bool ImportDatabase(const fs::path& source, const fs::path& receiving, Reporter&
     if (!OpenSource(from, source, reporter)) return false;
     if (SameFile(source, receiving))
         return Refuse(reporter, "Error",
-                      source.string() + " is the receiving database itself; importing it would store every "
-                                        "recording a second time");
+                      source.string() +
+                          " is the receiving database itself; importing it would store every "
+                          "recording a second time");
     std::vector<UserRecord> sourceUsers;
     std::vector<int64_t> sourceKeys;
     int64_t inSource = 0;

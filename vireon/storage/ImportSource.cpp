@@ -51,9 +51,10 @@ bool ImportSource::Open(const fs::path& file) {
     // file shows, which a read-only connection does not roll back.
     if (sql::Execute(db, "select count(*) from sqlite_master", error) != SQLITE_OK) {
         if (sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK)
-            return Refuse("Error", file.string() +
-                                       " was left in the middle of a change (a journal lies beside it); it is not "
-                                       "imported");
+            return Refuse("Error",
+                          file.string() +
+                              " was left in the middle of a change (a journal lies beside it); it is not "
+                              "imported");
         return Refuse(kCaptionSqliteError, file.string() + " cannot be read: " + error);
     }
     SchemaInspection schema;
@@ -64,7 +65,8 @@ bool ImportSource::Open(const fs::path& file) {
                                    (schema.problem.empty() ? "it holds no tables" : schema.problem));
 
     sql::Statement check(db, "PRAGMA quick_check");
-    if (!check.ok()) return Refuse(kCaptionSqliteError, file.string() + " cannot be checked: " + sqlite3_errmsg(db));
+    if (!check.ok())
+        return Refuse(kCaptionSqliteError, file.string() + " cannot be checked: " + sqlite3_errmsg(db));
     const int rc = check.Step();
     if (rc != SQLITE_ROW) return Refuse("Error", file.string() + " is damaged: " + sqlite3_errmsg(db));
     if (std::string found = check.Text(0); found != "ok") {
@@ -78,9 +80,10 @@ bool ImportSource::LoadUsers(std::vector<UserRecord>& users, std::vector<int64_t
     users.clear();
     keys.clear();
     if (!db_) return ReadFailed();
-    sql::Statement query(db_.get(),
-                         "select serialno, name, id, dob, sex, height, weight, note, createddate, createdtime "
-                         "from Patients order by id");
+    sql::Statement query(
+        db_.get(),
+        "select serialno, name, id, dob, sex, height, weight, note, createddate, createdtime "
+        "from Patients order by id");
     if (!query.ok()) return ReadFailed();
     int rc = SQLITE_OK;
     while ((rc = query.Step()) == SQLITE_ROW) {
@@ -129,9 +132,10 @@ bool ImportSource::RecordKeys(int64_t user, std::vector<int64_t>& keys) {
 
 bool ImportSource::LoadRecord(int64_t key, RecordSummary& summary, RecordBlobSet& blobs) {
     if (!db_) return ReadFailed();
-    sql::Statement query(db_.get(),
-                         "select filename, date, time, length, hr, st, sdnn, type, finding, config, hrv, graphic, "
-                         "trend, setting, feature, ecg, beat, qrs from Records where serialno=?");
+    sql::Statement query(
+        db_.get(),
+        "select filename, date, time, length, hr, st, sdnn, type, finding, config, hrv, graphic, "
+        "trend, setting, feature, ecg, beat, qrs from Records where serialno=?");
     if (!query.ok()) return ReadFailed();
     query.BindInt(1, key);
     if (query.Step() != SQLITE_ROW) return ReadFailed();

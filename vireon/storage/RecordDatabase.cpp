@@ -43,8 +43,8 @@ bool CRecordDatabase::OpenFile(const fs::path& file, OpenKind kind) {
     if (kind != OpenKind::Create && !fs::exists(file, ec))
         return Fail(kCaptionSqliteError, "the database file " + file.string() + " does not exist");
     std::string error;
-    sql::Connection db =
-        sql::OpenConnection(file, error, kind == OpenKind::Create ? sql::OpenMode::Create : sql::OpenMode::Existing);
+    sql::Connection db = sql::OpenConnection(
+        file, error, kind == OpenKind::Create ? sql::OpenMode::Create : sql::OpenMode::Existing);
     if (!db) return Fail(kCaptionSqliteError, error);
     // SQLite reads the file only at the first statement; a file that is not a
     // database must fail here, not later as an empty one.
@@ -264,8 +264,8 @@ bool CRecordDatabase::NewSerial(const char* caption, int32_t& serial) {
     if (sqlite3_changes(db_.get()) != 1 || rowid <= 0)
         return Fail(caption, "the new row of " + file_.string() + " got no serial number");
     if (rowid > std::numeric_limits<int32_t>::max())
-        return Fail(caption, "the new row of " + file_.string() + " got the serial number " + std::to_string(rowid) +
-                                 ", beyond the largest serial number " +
+        return Fail(caption, "the new row of " + file_.string() + " got the serial number " +
+                                 std::to_string(rowid) + ", beyond the largest serial number " +
                                  std::to_string(std::numeric_limits<int32_t>::max()));
     serial = static_cast<int32_t>(rowid);
     return true;

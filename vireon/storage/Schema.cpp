@@ -32,8 +32,8 @@ constexpr const char* kCreateConfigs =
 constexpr std::array<std::string_view, 10> kPatientsColumns = {
     "serialno", "name", "id", "dob", "sex", "height", "weight", "note", "createddate", "createdtime"};
 constexpr std::array<std::string_view, 20> kRecordsColumns = {
-    "serialno", "patientno", "filename", "date",    "time",    "length", "hr",  "st",   "sdnn", "type",
-    "finding",  "config",    "hrv",      "graphic", "trend",   "setting", "feature", "ecg", "beat", "qrs"};
+    "serialno", "patientno", "filename", "date",    "time",  "length",  "hr",      "st",  "sdnn", "type",
+    "finding",  "config",    "hrv",      "graphic", "trend", "setting", "feature", "ecg", "beat", "qrs"};
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -45,7 +45,8 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 // exactly the expected ones, in order, none of them hidden or generated. Sets
 // `problem` to what is wrong (empty when the table is as expected); false when the
 // schema cannot be read.
-bool CheckTable(sqlite3* db, const char* table, std::span<const std::string_view> columns, std::string& problem) {
+bool CheckTable(sqlite3* db, const char* table, std::span<const std::string_view> columns,
+                std::string& problem) {
     problem.clear();
     const std::string name(table);
     sql::Statement kind(db, "select type, sql from sqlite_master where name = ? collate nocase");
@@ -79,7 +80,8 @@ bool CheckTable(sqlite3* db, const char* table, std::span<const std::string_view
         else if (index >= columns.size())
             problem = name + " has the unknown column " + column;
         else if (!SameNameIgnoringCase(column, columns[index]))
-            problem = name + " has the column " + column + " where " + std::string(columns[index]) + " belongs";
+            problem =
+                name + " has the column " + column + " where " + std::string(columns[index]) + " belongs";
         if (!problem.empty()) return true;
         ++index;
     }
@@ -144,9 +146,10 @@ bool InspectSchema(sqlite3* db, SchemaInspection& result, std::string& error) {
         }
     }
     result.kind = SchemaKind::Records;
-    sql::Statement others(db,
-                          "select count(*) from sqlite_master where name collate nocase in "
-                          "('Configs', 'idx_Patients_serialno', 'idx_Records_serialno', 'idx_Records_patientno')");
+    sql::Statement others(
+        db,
+        "select count(*) from sqlite_master where name collate nocase in "
+        "('Configs', 'idx_Patients_serialno', 'idx_Records_serialno', 'idx_Records_patientno')");
     if (!others.ok() || others.Step() != SQLITE_ROW) {
         error = sqlite3_errmsg(db);
         return false;

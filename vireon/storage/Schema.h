@@ -22,7 +22,7 @@ enum class SchemaKind {
 
 struct SchemaInspection {
     SchemaKind kind = SchemaKind::Empty;
-    std::string problem;  // for Foreign: what is wrong, e.g. "Patients is a view, not a table"
+    std::string problem;    // for Foreign: what is wrong, e.g. "Patients is a view, not a table"
     bool complete = false;  // for Records: Configs and the three indexes are there too
 };
 

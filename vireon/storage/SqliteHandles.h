@@ -33,7 +33,8 @@ enum class OpenMode {
 
 // Opens the database file. On failure `error` holds SQLite's message and the
 // result is empty.
-Connection OpenConnection(const std::filesystem::path& file, std::string& error, OpenMode mode = OpenMode::Create);
+Connection OpenConnection(const std::filesystem::path& file, std::string& error,
+                          OpenMode mode = OpenMode::Create);
 
 // Runs statement text with no parameters (begin, commit, CREATE, VACUUM). Returns
 // SQLite's result code; `error` gets its message on failure.

@@ -52,7 +52,8 @@ bool CreateUserDatabaseFile(const UserRecord& user, const fs::path& database, co
     sql::Connection source = OpenDatabaseToCopy(database, error);
     if (!source) return fail("the database " + database.string() + " cannot be read: " + error);
     std::error_code ec;
-    if (fs::equivalent(database, file, ec)) return fail("it is the database " + database.string() + " itself");
+    if (fs::equivalent(database, file, ec))
+        return fail("it is the database " + database.string() + " itself");
 
     PendingFile copyFile(file);
     if (!copyFile.Created()) return fail(copyFile.Error());
