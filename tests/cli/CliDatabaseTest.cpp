@@ -2,6 +2,10 @@
 // user-db on real database files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -85,10 +89,11 @@ TEST_F(CliDatabaseTest, AddUserRefusesEmptyRequiredFields) {
         EXPECT_NE(run.exitCode, 0) << args[2] << " " << args[4];
         EXPECT_EQ(run.out, "");
     }
-    EXPECT_TRUE(Json({"users", "--json"})["users"].empty());
+    EXPECT_FALSE(fs::exists(database_)) << "a refused add-user creates no database";
 }
 
 TEST_F(CliDatabaseTest, SettingsShowsTheDefaultsOfANewDatabase) {
+    AddUser("P-1", "anna@example.org");  // the first user creates the database
     const ProcessResult run = Cli({"settings", "--json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "") << "a new database has its settings row";
@@ -301,6 +306,248 @@ TEST_F(CliDatabaseTest, MissingFilesAreNamedAndNothingIsStored) {
               std::string::npos);
     EXPECT_TRUE(Json({"records", "--user", "P-1", "--json"})["records"].empty());
     EXPECT_EQ(Json({"users", "--json"})["users"].size(), 1u);
+}
+
+TEST_F(CliDatabaseTest, CommandsThatOnlyReadRefuseAMissingDatabaseAndCreateNothing) {
+    const fs::path missing = folder_.Path() / "mistyped.db";
+    const std::vector<std::string> commands[] = {
+        {"users"},
+        {"users", "--json"},
+        {"records", "--user", "P-1"},
+        {"show", "1"},
+        {"settings"},
+        {"settings", "--json"},
+        {"export-db", (folder_.Path() / "out.db").string()},
+        {"user-db", "P-1"},
+    };
+    for (const auto& args : commands) {
+        const ProcessResult run = CliOn(missing, args);
+        EXPECT_TRUE(OneLineError(run)) << args[0];
+        EXPECT_EQ(run.err, "vireon-cli: the database " + missing.string() + " does not exist\n") << args[0];
+        EXPECT_EQ(run.out, "") << args[0];
+    }
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_FALSE(fs::exists(folder_.Path() / "out.db"));
+    // The commands that write create it.
+    EXPECT_GT(AddUserOn(missing, "P-1", "anna@example.org"), 0);
+    EXPECT_EQ(JsonOn(missing, {"users", "--json"})["users"].size(), 1u);
+}
+
+TEST_F(CliDatabaseTest, AnotherProgramsFileIsRefusedByEveryCommandAndLeftAsItWas) {
+    const fs::path foreign = folder_.Path() / "notes.db";
+    ASSERT_TRUE(RunSql(foreign, "create table notes(text); insert into notes values('mine');"));
+    const std::string before = FileText(foreign);
+    const std::string problem = "is not a Vireon database: it has no Patients table";
+    AddUser("P-1", "anna@example.org");
+    const std::vector<std::string> commands[] = {
+        {"users"},
+        {"records", "--user", "P-1"},
+        {"show", "1"},
+        {"settings"},
+        {"settings", "--set", "AROrder=20"},
+        {"add-user", "--email", "ben@example.org", "--id", "P-2"},
+        {"export-db", (folder_.Path() / "out.db").string()},
+        {"user-db", "P-1"},
+        {"import-db", database_.string()},
+        {"process", kSample.string(), "--user", "P-1"},
+    };
+    for (const auto& args : commands) {
+        const ProcessResult run = CliOn(foreign, args);
+        EXPECT_NE(run.exitCode, 0) << args[0];
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.out, "") << args[0];
+        EXPECT_NE(run.err.find(problem), std::string::npos) << args[0] << ": " << run.err;
+        EXPECT_NE(run.err.find(foreign.string()), std::string::npos) << args[0] << ": " << run.err;
+        EXPECT_EQ(FileText(foreign), before) << args[0] << " changed the file";
+    }
+    EXPECT_FALSE(fs::exists(folder_.Path() / "out.db"));
+}
+
+TEST_F(CliDatabaseTest, UserDbNeverDeletesTheDatabaseItReads) {
+    AddUser("P-1", "anna@example.org");
+    AddUser("P-2", "ben@example.org");
+    const ProcessResult first = Cli({"user-db", "P-1"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const fs::path made = first.out.substr(0, first.out.size() - 1);
+    ASSERT_TRUE(fs::is_regular_file(made));
+
+    // The per-user file given as the database: its name is the one user-db writes.
+    const std::string madeBefore = FileText(made);
+    ProcessResult run = CliOn(made, {"user-db", "P-1"});
+    EXPECT_TRUE(OneLineError(run));
+    EXPECT_EQ(run.err, "Error: Could not create database file " + made.string() + ": it is the database " +
+                           made.string() + " itself\n");
+    EXPECT_EQ(FileText(made), madeBefore);
+
+    // database.db a symlink to a file under that name.
+    fs::rename(database_, made);
+    const fs::path link = home_ / "database.db";
+    fs::create_symlink(made, link);
+    const std::string before = FileText(made);
+    run = CliOn(link, {"user-db", "P-1"});
+    EXPECT_TRUE(OneLineError(run));
+    EXPECT_NE(run.err.find("it is the database " + link.string() + " itself"), std::string::npos) << run.err;
+    EXPECT_EQ(FileText(made), before);
+    EXPECT_EQ(JsonOn(link, {"users", "--json"})["users"].size(), 2u) << "both users are still there";
+}
+
+TEST_F(CliDatabaseTest, ExportIsForTheOwnerOnlyAndAFailedOneLeavesTheTargetAsItWas) {
+    AddUser("P-1", "anna@example.org");
+    ASSERT_TRUE(RunSql(database_,
+                       "insert into Records(patientno, filename, ecg) values(1, 'big', zeroblob(400000));"));
+    const fs::path target = folder_.Path() / "exports" / "HRV-2024-03-05.db";
+    fs::create_directories(target.parent_path());
+
+    ProcessResult run = Cli({"export-db", target.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "Export: Export Vireon database completely.\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(JsonOn(target, {"records", "--user", "P-1", "--json"})["records"].size(), 1u);
+
+    // A file-size limit far below the database makes the copy fail part way.
+    { std::ofstream(target, std::ios::trunc) << "an earlier export"; }
+    std::vector<std::string> argv = {
+        "/bin/sh",   "-c",           "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\"",
+        VIREON_CLI,  "--db",         database_.string(),
+        "export-db", target.string()};
+    run = RunProgram(argv, Environment(), std::chrono::seconds(60));
+    EXPECT_TRUE(OneLineError(run));
+    EXPECT_EQ(run.err.rfind("Error: Could not save the database as " + target.string() + ": ", 0), 0u)
+        << run.err;
+    EXPECT_EQ(FileText(target), "an earlier export");
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(target.parent_path())) ++files;
+    EXPECT_EQ(files, 1u) << "the partial copy is gone";
+}
+
+TEST_F(CliDatabaseTest, ImportRefusesHostileFilesAndTheDatabaseItselfPromptly) {
+    AddUser("P-1", "anna@example.org");
+    ASSERT_TRUE(RunSql(database_, "insert into Records(patientno, filename) values(1, 'one');"));
+    const std::string before = FileText(database_);
+    const fs::path hostile = folder_.Path() / "hostile.db";
+    ASSERT_TRUE(RunSql(
+        hostile,
+        "CREATE VIEW Patients AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+        "SELECT x AS serialno, 'n' AS name, x AS id, '' AS dob, '' AS sex, '' AS height, '' AS weight, "
+        "'' AS note, '' AS createddate, '' AS createdtime FROM c;"
+        "CREATE TABLE Records(serialno integer primary key autoincrement, patientno integer, "
+        "filename char, date char, time char, length integer, hr char, st char, sdnn char, type char, "
+        "finding char, config blob, hrv blob, graphic blob, trend blob, setting blob, feature blob, "
+        "ecg blob, beat blob, qrs blob);"));
+    const fs::path link = folder_.Path() / "link.db";
+    fs::create_symlink(database_, link);
+    struct Case {
+        fs::path source;
+        std::string report;
+    } cases[] = {
+        {hostile,
+         "Error: " + hostile.string() + " is not a Vireon database: Patients is a view, not a table\n"},
+        {database_,
+         "Error: " + database_.string() +
+             " is the receiving database itself; importing it would store every recording a second time\n"},
+        {link,
+         "Error: " + link.string() +
+             " is the receiving database itself; importing it would store every recording a second time\n"},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const ProcessResult run =
+            CliOn(database_, {"import-db", c.source.string()}, std::chrono::seconds(20));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.source;
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.report + "vireon-cli: nothing was imported from " + c.source.string() + "\n");
+        EXPECT_EQ(FileText(database_), before) << c.source;
+    }
+}
+
+TEST_F(CliDatabaseTest, ImportCountsEveryRecordingItDidNotCopy) {
+    const fs::path source = folder_.Path() / "source.db";
+    AddUserOn(source, "P-1", "anna@example.org");
+    AddUserOn(source, "P-2", "ben@example.org");
+    // P-2 and its recordings with serial numbers beyond 32 bits; one recording
+    // whose owner is in no row of the file.
+    ASSERT_TRUE(
+        RunSql(source,
+               "insert into Records(patientno, filename, ecg) values(1, 'a', X'01020304'), (1, 'b', NULL), "
+               "(2, 'c', X'0A0B0C0D'), (2, 'd', X'0E0F1011'), (99, 'lost', X'FFFFFFFF');"
+               "update Patients set serialno = 3000000005 where id = 'P-2';"
+               "update Records set patientno = 3000000005, serialno = serialno + 5000000000 "
+               "where patientno = 2;"));
+    const std::string sourceBefore = FileText(source);
+
+    const ProcessResult run = Cli({"import-db", source.string(), "--json"});
+    EXPECT_EQ(run.exitCode, 1);
+    const json out = json::parse(run.out, nullptr, false);
+    EXPECT_EQ(out["usersAdded"], 2) << run.out;
+    EXPECT_EQ(out["recordsCopied"], 4);
+    EXPECT_EQ(out["recordsFailed"], 1);
+    EXPECT_EQ(out["recordsWithoutUser"], 1);
+    EXPECT_EQ(run.err, "Error: 1 recording(s) of " + source.string() +
+                           " belong to no user of that file and were not imported\n"
+                           "vireon-cli: 1 of 5 recordings of " +
+                           source.string() + " were not copied\n");
+    EXPECT_EQ(FileText(source), sourceBefore);
+    const json copied = Json({"records", "--user", "P-2", "--json"})["records"];
+    ASSERT_EQ(copied.size(), 2u);
+    EXPECT_EQ(copied[0]["filename"], "d");
+    EXPECT_EQ(copied[1]["filename"], "c");
+}
+
+TEST_F(CliDatabaseTest, SettingsThatBreakTheRulesAreShownButNeverUsed) {
+    AddUser("P-1", "anna@example.org");
+    ASSERT_TRUE(RunSql(database_, "update Configs set VLF2 = 1e999, Method = 7;"));
+
+    const ProcessResult process = Cli({"process", kSample.string(), "--user", "P-1"});
+    EXPECT_NE(process.exitCode, 0);
+    EXPECT_EQ(process.out, "");
+    EXPECT_NE(
+        process.err.find("Error: The analysis settings stored in " + database_.string() +
+                         " break the settings rules and were not used: VLF2 = inf: Please enter a number "
+                         "between 0 and 0.5.\n"),
+        std::string::npos)
+        << process.err;
+    EXPECT_TRUE(Json({"records", "--user", "P-1", "--json"})["records"].empty());
+
+    const ProcessResult shown = Cli({"settings"});
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("VLF2     inf\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("Method   7\n"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.err,
+              "vireon-cli: these stored settings break the rules (VLF2 = inf: Please enter a number "
+              "between 0 and 0.5.); no recording is processed until they are changed with --set\n");
+
+    // Putting every broken value right in one change is accepted.
+    const ProcessResult fixed = Cli({"settings", "--set", "VLF2=0.04", "Method=1", "--json"});
+    ASSERT_EQ(fixed.exitCode, 0) << fixed.err;
+    EXPECT_EQ(Cli({"settings"}).err, "");
+}
+
+TEST_F(CliDatabaseTest, StoredEightBitTextPrintsAsUtf8) {
+    AddUser("P-1", "anna@example.org");
+    // Latin-1 texts as an earlier installation stored them: "Zoë", "Café".
+    ASSERT_TRUE(RunSql(database_,
+                       "update Patients set name = X'5A6FEB', note = X'436166E9';"
+                       "insert into Records(patientno, filename, finding) values(1, X'66E9', X'E9E9');"));
+    const std::string replacement = "\xEF\xBF\xBD";
+    const ProcessResult users = Cli({"users"});
+    ASSERT_EQ(users.exitCode, 0) << users.err;
+    EXPECT_NE(users.out.find("Zo" + replacement), std::string::npos) << users.out;
+    const ProcessResult records = Cli({"records", "--user", "P-1"});
+    ASSERT_EQ(records.exitCode, 0) << records.err;
+    EXPECT_NE(records.out.find("f" + replacement), std::string::npos) << records.out;
+    EXPECT_NE(records.out.find(replacement + replacement + "\n"), std::string::npos) << records.out;
+    const ProcessResult show = Cli({"show", "1"});
+    ASSERT_EQ(show.exitCode, 0) << show.err;
+    EXPECT_NE(show.out.find("finding     " + replacement + replacement + "\n"), std::string::npos)
+        << show.out;
+    for (const std::string* out : {&users.out, &records.out, &show.out})
+        for (size_t i = 0; i < out->size(); ++i) {
+            const auto c = static_cast<unsigned char>((*out)[i]);
+            EXPECT_FALSE(c == 0xE9 || c == 0xEB) << "raw 8-bit byte at " << i;
+        }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "tests/cli/CliTestSupport.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -77,6 +79,37 @@ bool ExecuteSql(const fs::path& database, const std::string& sql, std::string* e
     if (lines != 1 || run.err.back() != '\n')
         return ::testing::AssertionFailure() << "stderr is not one line: \"" << run.err << "\"";
     return ::testing::AssertionSuccess();
+}
+
+namespace {
+
+// A program's path through PATH, as a shell would find it.
+std::string FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        start = end + 1;
+    }
+    return name;
+}
+
+}  // namespace
+
+::testing::AssertionResult RunSql(const fs::path& file, const std::string& text) {
+    const ProcessResult run =
+        RunProgram({FindProgram("sqlite3"), "-batch", file.string(), text}, {}, std::chrono::seconds(30));
+    if (run.exitCode != 0)
+        return ::testing::AssertionFailure() << "sqlite3 failed on " << file << ": " << run.err << run.out;
+    return ::testing::AssertionSuccess();
+}
+
+std::string FileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace vireon::test

@@ -49,4 +49,11 @@ bool ExecuteSql(const fs::path& database, const std::string& sql, std::string* e
 // A refused command: non-zero exit, and standard error holds exactly one line.
 ::testing::AssertionResult OneLineError(const ProcessResult& run);
 
+// Runs SQL text on a database file with the sqlite3 program, to build files no
+// vireon-cli command would make (another program's file, hostile schemas, odd rows).
+::testing::AssertionResult RunSql(const fs::path& file, const std::string& text);
+
+// The file's bytes; empty when it cannot be read.
+std::string FileText(const fs::path& file);
+
 }  // namespace vireon::test

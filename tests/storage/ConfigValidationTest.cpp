@@ -1,6 +1,7 @@
 // The settings checks: value ranges first, then the six band rules in order.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "StorageTestSupport.h"
@@ -71,6 +72,54 @@ TEST(Settings, SaveAndLoadRoundTripWithoutRS) {
     EXPECT_EQ(back.AROrder, 33);
     EXPECT_EQ(back.RS, 4.0f);  // never read
     EXPECT_TRUE(reporter.Empty());
+}
+
+// What the pipeline and the analysis view get from LoadConfig has passed the
+// settings rules; a stored row that breaks them is refused, never used.
+TEST(Settings, AStoredRowThatBreaksTheRulesIsRefusedNotUsed) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"VLF2 = 1e999", "VLF2 = inf: Please enter a number between 0 and 0.5."},
+        {"LF1 = -5", "LF1 = -5: Please enter a number between 0 and 0.5."},
+        {"Method = 7",
+         "Method = 7: the method must be 0 (first order polynomial), 1 (second order polynomial) or 2 "
+         "(smooth priors)."},
+        {"Lamda = 1e12", "Lamda = 2147483647: Please enter an integer between 1 and 500."},
+        {"AROrder = -1e12", "AROrder = -2147483648: Please enter an integer between 1 and 99."},
+        {"HF1 = 0.1",
+         "band rule 5 failed: 0 < HF lower <= 0.5 and HF lower >= LF upper (VLF 0.0033~0.04, LF "
+         "0.04~0.15, HF 0.1~0.4)"},
+    };
+    for (const auto& [change, message] : cases) {
+        TempDir dir;
+        const auto file = dir / "db.db";
+        CollectingReporter reporter;
+        {
+            CRecordDatabase db(reporter);
+            ASSERT_TRUE(db.OpenDefault(file));
+        }
+        ExecOn(file, std::string("update Configs set ") + change);
+        CRecordDatabase db(reporter);
+        ASSERT_TRUE(db.OpenDefault(file));
+        AnalysisConfig config{0.01f, 0.02f, 0.03f, 0.04f, 0.05f, 0.06f, 1, 2, 3, 4.0f};
+        const AnalysisConfig before = config;
+        bool found = false;
+        EXPECT_FALSE(db.LoadConfig(config, &found)) << change;
+        EXPECT_TRUE(found);
+        EXPECT_EQ(std::memcmp(&config, &before, sizeof config), 0)
+            << change << ": the caller's settings stay";
+        ASSERT_EQ(reporter.Entries().size(), 1u) << change;
+        EXPECT_EQ(reporter.Entries()[0].caption, "Error");
+        EXPECT_EQ(reporter.Entries()[0].text, "The analysis settings stored in " + file.string() +
+                                                  " break the settings rules and were not used: " + message);
+
+        // Shown as stored, so it can be put right.
+        AnalysisConfig stored;
+        ASSERT_TRUE(db.LoadStoredConfig(stored, &found));
+        EXPECT_FALSE(ValidateAnalysisConfig(stored).ok) << change;
+        ASSERT_TRUE(db.SaveConfig(DefaultAnalysisConfig()));
+        ASSERT_TRUE(db.LoadConfig(config)) << change;
+        EXPECT_EQ(config.AROrder, 16);
+    }
 }
 
 }  // namespace

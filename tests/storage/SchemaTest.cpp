@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +130,7 @@ TEST(Schema, OpenCreatesNoTables) {
     TempDir dir;
     CollectingReporter reporter;
     CRecordDatabase db(reporter);
+    { std::ofstream(dir / "plain.db"); }
     ASSERT_TRUE(db.Open(dir / "plain.db"));
     std::vector<UserRecord> users;
     EXPECT_FALSE(db.LoadUsers(users));
@@ -159,6 +161,58 @@ TEST(Schema, EmptyConfigsTableIsLeftEmpty) {
     EXPECT_TRUE(db.SaveConfig(DefaultAnalysisConfig()));
     db.Close();
     EXPECT_EQ(CountRows(file, "Configs"), 0);
+    EXPECT_TRUE(reporter.Empty());
+}
+
+TEST(Schema, AnotherProgramsFileIsRefusedAndNeverGivenOurTables) {
+    TempDir dir;
+    const auto file = dir / "notes.db";
+    ExecOn(file, "create table notes(text); insert into notes values('mine')");
+    const auto before = FileBytes(file);
+    for (bool create : {true, false}) {
+        CollectingReporter reporter;
+        CRecordDatabase db(reporter);
+        EXPECT_FALSE(create ? db.OpenDefault(file) : db.OpenExisting(file));
+        EXPECT_FALSE(db.IsOpen());
+        ASSERT_EQ(reporter.Entries().size(), 1u);
+        EXPECT_EQ(reporter.Entries()[0].caption, "SQLite Error");
+        EXPECT_EQ(reporter.Entries()[0].text,
+                  file.string() + " is not a Vireon database: it has no Patients table");
+    }
+    EXPECT_EQ(FileBytes(file), before);
+}
+
+TEST(Schema, OpeningAnExistingDatabaseNeverCreatesOne) {
+    TempDir dir;
+    const auto missing = dir / "missing.db";
+    const auto empty = dir / "empty.db";
+    { std::ofstream{empty}; }
+    struct Case {
+        std::filesystem::path file;
+        bool plain;
+        std::string text;
+    } cases[] = {
+        {missing, false, "the database file " + missing.string() + " does not exist"},
+        {missing, true, "the database file " + missing.string() + " does not exist"},
+        {empty, false, empty.string() + " is not a Vireon database: it holds no tables"},
+    };
+    for (const Case& c : cases) {
+        CollectingReporter reporter;
+        CRecordDatabase db(reporter);
+        EXPECT_FALSE(c.plain ? db.Open(c.file) : db.OpenExisting(c.file)) << c.text;
+        ASSERT_EQ(reporter.Entries().size(), 1u);
+        EXPECT_EQ(reporter.Entries()[0].text, c.text);
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_EQ(std::filesystem::file_size(empty), 0u);
+
+    // A file that is empty becomes a new database for the commands that create one.
+    CollectingReporter reporter;
+    CRecordDatabase db(reporter);
+    ASSERT_TRUE(db.OpenDefault(empty));
+    db.Close();
+    EXPECT_EQ(CountRows(empty, "Configs"), 1);
+    ASSERT_TRUE(db.OpenExisting(empty));
     EXPECT_TRUE(reporter.Empty());
 }
 

@@ -51,41 +51,76 @@ bool SameBlobs(const fs::path& a, int32_t ra, const fs::path& b, int32_t rb) {
     return true;
 }
 
-TEST(Export, CopyIsByteIdenticalWithRisingProgress) {
+// The backup writes the pages of the database as they are; only the header's
+// change counters (bytes 24-27 and 92-95) and schema cookie (40-43) belong to the
+// new file.
+std::vector<unsigned char> WithoutChangeCounters(std::vector<unsigned char> bytes) {
+    for (size_t i : {24u, 25u, 26u, 27u, 40u, 41u, 42u, 43u, 92u, 93u, 94u, 95u})
+        if (i < bytes.size()) bytes[i] = 0;
+    return bytes;
+}
+
+TEST(Export, CopyHoldsEveryPageWithRisingProgressForTheOwnerOnly) {
     TempDir dir;
     CollectingReporter reporter;
     Fixture f(dir.path(), dir / "database.db", reporter, {{"A", 3}, {"B", 2}}, 1);
     const fs::path target = dir / "HRV-2012-03-05.db";
     { std::ofstream(target) << "old contents"; }  // overwritten without a question
+    fs::permissions(target, fs::perms(0644));
     std::vector<int> percents;
     ASSERT_TRUE(ExportDatabase(f.file, target, reporter,
                                [&](int p, std::string_view message) {
                                    EXPECT_EQ(message, "Exporting data..");
                                    percents.push_back(p);
                                }));
-    EXPECT_EQ(FileBytes(target), FileBytes(f.file));
+    const auto copied = WithoutChangeCounters(FileBytes(target));
+    const auto original = WithoutChangeCounters(FileBytes(f.file));
+    ASSERT_EQ(copied.size(), original.size());
+    for (size_t i = 0; i < copied.size(); ++i) ASSERT_EQ(copied[i], original[i]) << "byte " << i;
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.front(), 0);
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
     EXPECT_EQ(percents.back(), 100);
     ASSERT_EQ(reporter.Entries().size(), 1u);
     EXPECT_EQ(reporter.Entries()[0].caption, "Export");
     EXPECT_EQ(reporter.Entries()[0].text, "Export Vireon database completely.");
     EXPECT_EQ(reporter.Entries()[0].icon, ReportIcon::Information);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "temporary file left: " << entry.path();
 }
 
-TEST(Export, FailuresAreReportedAndTheDatabaseSurvives) {
+TEST(Export, FailuresAreReportedAndLeaveDatabaseAndTargetAsTheyWere) {
     TempDir dir;
     CollectingReporter reporter;
     Fixture f(dir.path(), dir / "database.db", reporter, {{"A", 1}}, 1);
     const auto before = FileBytes(f.file);
+    const fs::path garbage = dir / "garbage.db";
+    { std::ofstream(garbage) << std::string(8192, 'x'); }
+    const fs::path foreign = dir / "foreign.db";
+    ExecOn(foreign, "create table notes(text)");
+    const fs::path existing = dir / "existing.db";
+    { std::ofstream(existing) << "an earlier export"; }
+    const auto existingBefore = FileBytes(existing);
     struct Case {
         fs::path source, target;
-        const char* text;
+        std::string text;
     } cases[] = {
-        {dir / "missing.db", dir / "out.db", "Could not open the database!"},
-        {f.file, dir / "no-such-folder" / "out.db", "Could not save the database"},
-        {f.file, f.file, "Could not save the database"},
-        {f.file, dir / "." / "database.db", "Could not save the database"},
+        {dir / "missing.db", dir / "out.db",
+         "Could not open the database " + (dir / "missing.db").string() + ": the file does not exist"},
+        {garbage, existing, "Could not open the database " + garbage.string() + ": file is not a database"},
+        {foreign, existing,
+         "Could not open the database " + foreign.string() +
+             ": it is not a Vireon database: it has no Patients table"},
+        {f.file, dir / "no-such-folder" / "out.db",
+         "Could not save the database as " + (dir / "no-such-folder" / "out.db").string() +
+             ": No such file or directory"},
+        {f.file, f.file, "Could not save the database as " + f.file.string() + ": it is the database itself"},
+        {f.file, dir / "." / "database.db",
+         "Could not save the database as " + (dir / "." / "database.db").string() +
+             ": it is the database itself"},
+        {f.file, dir.path(), "Could not save the database as " + dir.path().string() + ": Is a directory"},
     };
     for (const Case& c : cases) {
         reporter.Clear();
@@ -95,7 +130,11 @@ TEST(Export, FailuresAreReportedAndTheDatabaseSurvives) {
         EXPECT_EQ(reporter.Entries()[0].text, c.text);
     }
     EXPECT_EQ(FileBytes(f.file), before);
+    EXPECT_EQ(FileBytes(existing), existingBefore);
     EXPECT_FALSE(fs::exists(dir / "out.db"));
+    EXPECT_FALSE(fs::exists(dir / "missing.db"));
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "temporary file left: " << entry.path();
 }
 
 TEST(Export, ProposedName) {
@@ -167,7 +206,10 @@ TEST(UserFile, UnreadableDatabaseLeavesNoFile) {
     EXPECT_TRUE(made.empty());
     const auto captions = Captions(reporter);
     ASSERT_FALSE(captions.empty());
-    EXPECT_EQ(reporter.Entries().back().text, "Could not create database file!");
+    EXPECT_EQ(reporter.Entries().back().caption, "Error");
+    const std::string text = reporter.Entries().back().text;
+    EXPECT_EQ(text.rfind("Could not create database file " + (dir / "a#b-").string(), 0), 0u) << text;
+    EXPECT_NE(text.find("file is not a database"), std::string::npos) << text;
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename(), "database.db");
 }

@@ -16,8 +16,13 @@ struct GlobalOptions {
 
 GlobalOptions& Globals();
 
-// The database file the subcommand works on.
+// The database file the subcommand works on, for commands that write: the default
+// database (and the data directory) is created on first use.
 std::filesystem::path DatabasePath();
+
+// The same for commands that only read: a missing file ends the command with
+// "the database FILE does not exist"; nothing is created.
+std::filesystem::path ExistingDatabasePath();
 
 using CommandSetup = std::function<void(CLI::App& app)>;
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,14 +29,17 @@ double JsonFloat(float value) {
     return std::strtod(text, nullptr);
 }
 
-void OpenOrFail(CRecordDatabase& db) {
-    if (!db.OpenDefault(DatabasePath())) FailWith("cannot open the database " + DatabasePath().string());
+// Listings only read: they open an existing database and never create one.
+std::filesystem::path OpenExistingOrFail(CRecordDatabase& db) {
+    const std::filesystem::path file = ExistingDatabasePath();
+    if (!db.OpenExisting(file)) FailWith("cannot open the database " + file.string());
+    return file;
 }
 
-UserRecord UserOrFail(CRecordDatabase& db, const std::string& id) {
+UserRecord UserOrFail(CRecordDatabase& db, const std::filesystem::path& file, const std::string& id) {
     UserRecord user;
     bool found = false;
-    if (!db.FindUserById(id, user, found)) FailWith("cannot read the users of " + DatabasePath().string());
+    if (!db.FindUserById(id, user, found)) FailWith("cannot read the users of " + file.string());
     if (!found) FailWith("no user with the ID \"" + id + "\"");
     return user;
 }
@@ -59,9 +63,9 @@ json SummaryJson(const RecordSummary& r) {
 void RunUsers(bool asJson) {
     StderrReporter reporter;
     CRecordDatabase db(reporter);
-    OpenOrFail(db);
+    const std::filesystem::path file = OpenExistingOrFail(db);
     std::vector<UserRecord> users;
-    if (!db.LoadUsers(users)) FailWith("cannot read the users of " + DatabasePath().string());
+    if (!db.LoadUsers(users)) FailWith("cannot read the users of " + file.string());
     if (asJson) {
         json list = json::array();
         for (const UserRecord& u : users) list.push_back(UserJson(u));
@@ -71,9 +75,10 @@ void RunUsers(bool asJson) {
     std::printf("%-7s %-16s %-28s %-12s %-7s %-7s %-7s %s\n", "SERIAL", "ID", "EMAIL", "DOB", "SEX", "HEIGHT",
                 "WEIGHT", "CREATED");
     for (const UserRecord& u : users)
-        std::printf("%-7d %-16s %-28s %-12s %-7s %-7s %-7s %s %s\n", u.serialno, u.id.c_str(), u.name.c_str(),
-                    u.dob.c_str(), u.sex.c_str(), u.height.c_str(), u.weight.c_str(), u.createddate.c_str(),
-                    u.createdtime.c_str());
+        std::printf("%-7d %-16s %-28s %-12s %-7s %-7s %-7s %s %s\n", u.serialno, Printable(u.id).c_str(),
+                    Printable(u.name).c_str(), Printable(u.dob).c_str(), Printable(u.sex).c_str(),
+                    Printable(u.height).c_str(), Printable(u.weight).c_str(),
+                    Printable(u.createddate).c_str(), Printable(u.createdtime).c_str());
 }
 
 // ---- add-user ----
@@ -98,7 +103,9 @@ void RunAddUser(const AddUserOptions& o) {
 
     StderrReporter reporter;
     CRecordDatabase db(reporter);
-    OpenOrFail(db);
+    // Adding the first user creates the database.
+    const std::filesystem::path file = DatabasePath();
+    if (!db.OpenDefault(file)) FailWith("cannot open the database " + file.string());
     if (db.UserIdExists(user.id)) FailWith("The ID:" + user.id + " has been registered, please enter another ID.");
     if (!db.InsertUser(user)) FailWith("the user was not stored");
     std::printf("%d\n", user.serialno);
@@ -110,8 +117,8 @@ void RunAddUser(const AddUserOptions& o) {
 void RunRecords(const std::string& id, bool asJson) {
     StderrReporter reporter;
     CRecordDatabase db(reporter);
-    OpenOrFail(db);
-    const UserRecord user = UserOrFail(db, id);
+    const std::filesystem::path file = OpenExistingOrFail(db);
+    const UserRecord user = UserOrFail(db, file, id);
     std::vector<RecordSummary> list;
     if (!db.LoadRecordSummaries(user.serialno, list)) FailWith("cannot read the recordings of user " + id);
     if (asJson) {
@@ -123,8 +130,10 @@ void RunRecords(const std::string& id, bool asJson) {
     std::printf("%-7s %-20s %-10s %-5s %-4s %-6s %-5s %-4s %s\n", "SERIAL", "FILENAME", "DATE", "TIME", "HR", "ST",
                 "SDNN", "IHB", "FINDING");
     for (const RecordSummary& r : list)
-        std::printf("%-7d %-20s %-10s %-5s %-4s %-6s %-5s %-4s %s\n", r.serialno, r.filename.c_str(), r.date.c_str(),
-                    r.time.c_str(), r.hr.c_str(), r.st.c_str(), r.sdnn.c_str(), r.type.c_str(), r.finding.c_str());
+        std::printf("%-7d %-20s %-10s %-5s %-4s %-6s %-5s %-4s %s\n", r.serialno,
+                    Printable(r.filename).c_str(), Printable(r.date).c_str(), Printable(r.time).c_str(),
+                    Printable(r.hr).c_str(), Printable(r.st).c_str(), Printable(r.sdnn).c_str(),
+                    Printable(r.type).c_str(), Printable(r.finding).c_str());
 }
 
 // ---- show ----
@@ -139,7 +148,7 @@ json ConfigJson(const AnalysisConfig& c) {
 void RunShow(int serial, bool asJson) {
     StderrReporter reporter;
     CRecordDatabase db(reporter);
-    OpenOrFail(db);
+    OpenExistingOrFail(db);
     RecordEntry entry;
     entry.serialno = serial;
     bool found = false;
@@ -159,12 +168,14 @@ void RunShow(int serial, bool asJson) {
         return;
     }
     const AnalysisConfig& c = entry.config;
-    std::printf("serial      %d\nuser        %d\nfilename    %s\ndate        %s\ntime        %s\nhr          %s\n"
-                "st          %s\nsdnn        %s\nIHB         %s\nfinding     %s\nlength      %d\nintervals   %d\n"
-                "first beat  %d\ngain        %g\n",
-                entry.serialno, entry.patientno, entry.filename.c_str(), entry.date.c_str(), entry.time.c_str(),
-                entry.hr.c_str(), entry.st.c_str(), entry.sdnn.c_str(), entry.type.c_str(), entry.finding.c_str(),
-                entry.length, entry.intervalCount, entry.firstBeat, static_cast<double>(entry.gain));
+    std::printf(
+        "serial      %d\nuser        %d\nfilename    %s\ndate        %s\ntime        %s\nhr          %s\n"
+        "st          %s\nsdnn        %s\nIHB         %s\nfinding     %s\nlength      %d\nintervals   %d\n"
+        "first beat  %d\ngain        %g\n",
+        entry.serialno, entry.patientno, Printable(entry.filename).c_str(), Printable(entry.date).c_str(),
+        Printable(entry.time).c_str(), Printable(entry.hr).c_str(), Printable(entry.st).c_str(),
+        Printable(entry.sdnn).c_str(), Printable(entry.type).c_str(), Printable(entry.finding).c_str(),
+        entry.length, entry.intervalCount, entry.firstBeat, static_cast<double>(entry.gain));
     std::printf("settings    VLF %g~%g  LF %g~%g  HF %g~%g  Method %d  Lamda %d  AROrder %d  RS %g\n",
                 JsonFloat(c.VLF1), JsonFloat(c.VLF2), JsonFloat(c.LF1), JsonFloat(c.LF2), JsonFloat(c.HF1),
                 JsonFloat(c.HF2), c.Method, c.Lamda, c.AROrder, JsonFloat(c.RS));

@@ -19,7 +19,7 @@ namespace {
 
 void RunExport(const std::string& target) {
     StderrReporter reporter;
-    if (!ExportDatabase(DatabasePath(), target, reporter)) Fail(1);
+    if (!ExportDatabase(ExistingDatabasePath(), target, reporter)) Fail(1);
 }
 
 void RunImport(const std::string& source, bool asJson) {
@@ -30,30 +30,35 @@ void RunImport(const std::string& source, bool asJson) {
         const nlohmann::json out = {{"usersAdded", result.usersAdded},
                                     {"usersMatched", result.usersMatched},
                                     {"recordsCopied", result.recordsCopied},
-                                    {"recordsFailed", result.recordsFailed}};
+                                    {"recordsFailed", result.recordsFailed},
+                                    {"recordsWithoutUser", result.recordsWithoutUser}};
         PrintJson(out);
     } else {
         std::printf("%d users added, %d users matched, %d recordings copied\n", result.usersAdded,
                     result.usersMatched, result.recordsCopied);
     }
     std::fflush(stdout);
-    if (result.recordsFailed > 0) FailWith(std::to_string(result.recordsFailed) + " recordings were not copied");
+    if (result.recordsFailed > 0)
+        FailWith(std::to_string(result.recordsFailed) + " of " +
+                 std::to_string(result.recordsCopied + result.recordsFailed) + " recordings of " + source +
+                 " were not copied");
 }
 
 void RunUserDb(const std::string& id) {
     StderrReporter reporter;
+    const std::filesystem::path database = ExistingDatabasePath();
     UserRecord user;
     {
         CRecordDatabase db(reporter);
-        if (!db.OpenDefault(DatabasePath())) FailWith("cannot open the database " + DatabasePath().string());
+        if (!db.OpenExisting(database)) FailWith("cannot open the database " + database.string());
         bool found = false;
-        if (!db.FindUserById(id, user, found)) FailWith("cannot read the users of " + DatabasePath().string());
+        if (!db.FindUserById(id, user, found)) FailWith("cannot read the users of " + database.string());
         if (!found) FailWith("no user with the ID \"" + id + "\"");
     }
     const auto directory = EnsureDataDirectory();
     if (directory.empty()) FailWith("cannot create the data directory " + DataDirectoryPath().string());
     std::filesystem::path made;
-    if (!CreateUserDatabaseFile(user, DatabasePath(), directory, reporter, made)) Fail(1);
+    if (!CreateUserDatabaseFile(user, database, directory, reporter, made)) Fail(1);
     std::printf("%s\n", made.c_str());
     std::fflush(stdout);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,19 +107,30 @@ struct SettingsOptions {
 void RunSettings(const SettingsOptions& o) {
     StderrReporter reporter;
     CRecordDatabase db(reporter);
-    if (!db.OpenDefault(DatabasePath())) FailWith("cannot open the database " + DatabasePath().string());
+    // Showing only reads; a change creates the database when it is missing.
+    const bool change = !o.assignments.empty();
+    const std::filesystem::path file = change ? DatabasePath() : ExistingDatabasePath();
+    if (!(change ? db.OpenDefault(file) : db.OpenExisting(file)))
+        FailWith("cannot open the database " + file.string());
+    // The stored row as it is, so a row that breaks the rules can be shown and put right.
     AnalysisConfig config = DefaultAnalysisConfig();
     bool found = false;
-    if (!db.LoadConfig(config, &found)) FailWith("cannot read the settings of " + DatabasePath().string());
-    if (!o.assignments.empty()) {
+    if (!db.LoadStoredConfig(config, &found)) FailWith("cannot read the settings of " + file.string());
+    if (change) {
         if (!found) FailWith("the database has no settings row; nothing was saved");
         for (const std::string& a : o.assignments) Apply(a, config);
         const ConfigCheck check = ValidateAnalysisConfig(config);
         if (!check.ok) FailWith(check.message + " Nothing was saved.");
         if (!db.SaveConfig(config)) FailWith("the settings were not saved");
-        if (!db.LoadConfig(config)) FailWith("cannot read the settings of " + DatabasePath().string());
+        if (!db.LoadConfig(config)) FailWith("cannot read the settings of " + file.string());
     } else if (!found) {
         std::fprintf(stderr, "vireon-cli: the database has no settings row; these are the defaults\n");
+    } else if (const ConfigCheck check = ValidateAnalysisConfig(config); !check.ok) {
+        std::fprintf(
+            stderr,
+            "vireon-cli: these stored settings break the rules (%s); no recording is processed until "
+            "they are changed with --set\n",
+            check.message.c_str());
     }
     Print(config, o.json);
 }

@@ -1,6 +1,7 @@
 // vireon-cli: the command line over the GUI-free core.
 #include <cstdio>
 #include <exception>
+#include <system_error>
 #include <vector>
 
 #include "CliRegistry.h"
@@ -25,6 +26,15 @@ std::filesystem::path DatabasePath() {
     const auto dir = EnsureDataDirectory();
     if (dir.empty()) FailWith("cannot create the data directory " + DataDirectoryPath().string());
     return dir / "database.db";
+}
+
+std::filesystem::path ExistingDatabasePath() {
+    // Nothing is created here, not even the data directory.
+    const std::filesystem::path file = Globals().dbPath.empty() ? DataDirectoryPath() / "database.db"
+                                                                : std::filesystem::path(Globals().dbPath);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) FailWith("the database " + file.string() + " does not exist");
+    return file;
 }
 
 CommandRegistrar::CommandRegistrar(CommandSetup setup) { Setups().push_back(std::move(setup)); }

@@ -1,9 +1,10 @@
 #include "vireon/storage/DatabaseExport.h"
 
 #include <cstdio>
-#include <memory>
 #include <system_error>
-#include <vector>
+
+#include "vireon/storage/DatabaseBackup.h"
+#include "vireon/storage/PendingFile.h"
 
 namespace vireon {
 
@@ -11,14 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-constexpr size_t kChunkBytes = 64 * 1024;
-
-bool Refuse(Reporter& reporter, const char* text) {
+bool Refuse(Reporter& reporter, const std::string& text) {
     reporter.Report("Error", text, ReportIcon::Warning);
     return false;
 }
@@ -33,38 +27,22 @@ std::string ProposedExportName(const std::tm& day) {
 
 bool ExportDatabase(const fs::path& database, const fs::path& target, Reporter& reporter,
                     const TransferProgress& progress) {
-    FileHandle in(std::fopen(database.c_str(), "rb"));
-    if (!in) return Refuse(reporter, "Could not open the database!");
+    std::string error;
+    sql::Connection source = OpenDatabaseToCopy(database, error);
+    if (!source) return Refuse(reporter, "Could not open the database " + database.string() + ": " + error);
+    const std::string cannotSave = "Could not save the database as " + target.string() + ": ";
     std::error_code ec;
-    const auto length = fs::file_size(database, ec);
-    if (ec) return Refuse(reporter, "Could not open the database!");
-    // Opening the database itself for writing would empty it before the copy.
-    if (fs::equivalent(database, target, ec)) return Refuse(reporter, "Could not save the database");
+    if (fs::equivalent(database, target, ec))
+        return Refuse(reporter, cannotSave + "it is the database itself");
 
-    FileHandle out(std::fopen(target.c_str(), "wb"));
-    if (!out) return Refuse(reporter, "Could not save the database");
-    if (progress) progress(0, "Exporting data..");
-
-    std::vector<unsigned char> chunk(kChunkBytes);
-    uintmax_t copied = 0;
-    bool failed = false;
-    for (;;) {
-        const size_t got = std::fread(chunk.data(), 1, chunk.size(), in.get());
-        if (got > 0 && std::fwrite(chunk.data(), 1, got, out.get()) != got) {
-            failed = true;
-            break;
-        }
-        copied += got;
-        if (progress && length > 0) progress(static_cast<int>(copied * 100 / length), "Exporting data..");
-        if (got < chunk.size()) break;
-    }
-    if (std::ferror(in.get())) failed = true;
-    if (std::fclose(out.release()) != 0) failed = true;
-    if (failed) {
-        // A cut-off copy must not pass for an export.
-        fs::remove(target, ec);
-        return Refuse(reporter, "Could not save the database");
-    }
+    PendingFile copy(target);
+    if (!copy.Created()) return Refuse(reporter, cannotSave + copy.Error());
+    const auto step = [&progress](int percent) {
+        if (progress) progress(percent, "Exporting data..");
+    };
+    if (!BackupDatabase(source.get(), copy.Path(), step, error)) return Refuse(reporter, cannotSave + error);
+    source.reset();
+    if (!copy.Commit()) return Refuse(reporter, cannotSave + copy.Error());
     reporter.Report("Export", "Export Vireon database completely.", ReportIcon::Information);
     return true;
 }

@@ -1,7 +1,10 @@
 #include "vireon/storage/DatabaseImport.h"
 
+#include <sys/stat.h>
+
 #include <system_error>
 
+#include "vireon/storage/ImportSource.h"
 #include "vireon/storage/RecordDatabase.h"
 
 namespace vireon {
@@ -10,15 +13,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Opens an import source; a missing file is refused rather than created empty.
-bool OpenSource(CRecordDatabase& db, const fs::path& source, Reporter& reporter) {
-    std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) {
-        reporter.Report(kCaptionSqliteError, "unable to open database file", ReportIcon::Warning);
-        return false;
-    }
-    return db.Open(source);
+bool Refuse(Reporter& reporter, const char* caption, const std::string& text) {
+    reporter.Report(caption, text, ReportIcon::Warning);
+    return false;
 }
+
+bool OpenSource(ImportSource& source, const fs::path& file, Reporter& reporter) {
+    return source.Open(file) || Refuse(reporter, source.ErrorCaption(), source.Error());
+}
+
+// The same file on disk, whatever the names: device and inode, so links and other
+// spellings of the path are caught too.
+bool SameFile(const fs::path& a, const fs::path& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+int Count(int64_t value) { return value > INT32_MAX ? INT32_MAX : static_cast<int>(value); }
 
 }  // namespace
 
@@ -36,11 +49,17 @@ void MatchImportUsers(std::vector<UserRecord>& sourceUsers, const std::vector<Us
 
 bool LoadImportUsers(const fs::path& source, const fs::path& receiving, Reporter& reporter,
                      std::vector<UserRecord>& sourceUsers) {
-    CRecordDatabase from(reporter);
-    if (!OpenSource(from, source, reporter) || !from.LoadUsers(sourceUsers)) return false;
-    CRecordDatabase to(reporter);
+    ImportSource from;
+    std::vector<int64_t> keys;
+    if (!OpenSource(from, source, reporter)) return false;
+    if (!from.LoadUsers(sourceUsers, keys)) return Refuse(reporter, from.ErrorCaption(), from.Error());
+    // Choosing a file creates no database: without one every user is new.
     std::vector<UserRecord> receivingUsers;
-    if (!to.OpenDefault(receiving) || !to.LoadUsers(receivingUsers)) return false;
+    std::error_code ec;
+    if (fs::exists(receiving, ec)) {
+        CRecordDatabase to(reporter);
+        if (!to.OpenExisting(receiving) || !to.LoadUsers(receivingUsers)) return false;
+    }
     MatchImportUsers(sourceUsers, receivingUsers);
     return true;
 }
@@ -48,52 +67,68 @@ bool LoadImportUsers(const fs::path& source, const fs::path& receiving, Reporter
 bool ImportDatabase(const fs::path& source, const fs::path& receiving, Reporter& reporter, ImportResult& result,
                     const TransferProgress& progress) {
     result = {};
+    ImportSource from;
+    if (!OpenSource(from, source, reporter)) return false;
+    if (SameFile(source, receiving))
+        return Refuse(reporter, "Error",
+                      source.string() +
+                          " is the receiving database itself; importing it would store every "
+                          "recording a second time");
+    std::vector<UserRecord> sourceUsers;
+    std::vector<int64_t> sourceKeys;
+    int64_t inSource = 0;
+    int64_t withoutUser = 0;
+    if (!from.LoadUsers(sourceUsers, sourceKeys) || !from.CountRecords(inSource, withoutUser))
+        return Refuse(reporter, from.ErrorCaption(), from.Error());
+
     CRecordDatabase to(reporter);
     if (!to.OpenDefault(receiving)) return false;
-    CRecordDatabase from(reporter);
-    if (!OpenSource(from, source, reporter)) return false;
     if (progress) progress(0, "Importing data..");
-
-    std::vector<UserRecord> sourceUsers;
     std::vector<UserRecord> receivingUsers;
-    if (!from.LoadUsers(sourceUsers) || !to.LoadUsers(receivingUsers)) return false;
+    if (!to.LoadUsers(receivingUsers)) return false;
     MatchImportUsers(sourceUsers, receivingUsers);
 
+    int64_t copied = 0;
     const size_t userCount = sourceUsers.size();
     for (size_t u = 0; u < userCount; ++u) {
         const UserRecord& user = sourceUsers[u];
-        std::vector<RecordEntry> records;
-        if (!from.LoadRecordEntries(user.serialno, records)) continue;
         if (progress) progress(static_cast<int>(100 * (u + 1) / userCount), "Patient : " + user.name);
-
+        std::vector<int64_t> records;
+        if (!from.RecordKeys(sourceKeys[u], records)) {
+            reporter.Report(from.ErrorCaption(), from.Error(), ReportIcon::Warning);
+            continue;
+        }
         int32_t owner = user.importMatch;
         if (owner == -1) {
             UserRecord copy = user;
-            if (!to.InsertUser(copy)) {
-                result.recordsFailed += static_cast<int>(records.size());
-                continue;
-            }
+            if (!to.InsertUser(copy)) continue;
             owner = copy.serialno;
             ++result.usersAdded;
         } else {
             ++result.usersMatched;
         }
-        for (const RecordEntry& record : records) {
+        for (const int64_t key : records) {
             RecordSummary summary;
-            summary.serialno = record.serialno;
             RecordBlobSet blobs;
-            bool found = false;
-            if (!from.LoadRecordRaw(summary, blobs, &found) || !found) {
-                ++result.recordsFailed;
+            if (!from.LoadRecord(key, summary, blobs)) {
+                reporter.Report(from.ErrorCaption(), from.Error(), ReportIcon::Warning);
                 continue;
             }
             summary.patientno = owner;
-            if (to.InsertRecordRaw(summary, blobs))
-                ++result.recordsCopied;
-            else
-                ++result.recordsFailed;
+            if (to.InsertRecordRaw(summary, blobs)) ++copied;
         }
     }
+
+    // Whatever kept a recording back, it is counted: every recording of the file
+    // is either copied or among the failed.
+    result.recordsCopied = Count(copied);
+    result.recordsFailed = Count(inSource - copied);
+    result.recordsWithoutUser = Count(withoutUser);
+    if (withoutUser > 0)
+        reporter.Report("Error",
+                        std::to_string(withoutUser) + " recording(s) of " + source.string() +
+                            " belong to no user of that file and were not imported",
+                        ReportIcon::Warning);
     return true;
 }
 

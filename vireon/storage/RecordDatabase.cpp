@@ -3,8 +3,11 @@
 #include "vireon/storage/RecordDatabase.h"
 
 #include <algorithm>
+#include <limits>
+#include <system_error>
 
 #include "vireon/common/DataDirectory.h"
+#include "vireon/storage/ConfigValidation.h"
 #include "vireon/storage/DatabaseTransaction.h"
 #include "vireon/storage/RecordBlobs.h"
 #include "vireon/storage/Schema.h"
@@ -25,30 +28,47 @@ CRecordDatabase::~CRecordDatabase() { Close(); }
 bool CRecordDatabase::OpenDefault() {
     const fs::path file = DefaultDatabasePath();
     if (file.empty()) return Fail(kCaptionSqliteError, "unable to create the data directory " + DataDirectoryPath().string());
-    return OpenFile(file, true);
+    return OpenFile(file, OpenKind::Create);
 }
 
-bool CRecordDatabase::OpenDefault(const fs::path& file) { return OpenFile(file, true); }
+bool CRecordDatabase::OpenDefault(const fs::path& file) { return OpenFile(file, OpenKind::Create); }
 
-bool CRecordDatabase::Open(const fs::path& file) { return OpenFile(file, false); }
+bool CRecordDatabase::OpenExisting(const fs::path& file) { return OpenFile(file, OpenKind::Existing); }
 
-bool CRecordDatabase::OpenFile(const fs::path& file, bool createSchema) {
+bool CRecordDatabase::Open(const fs::path& file) { return OpenFile(file, OpenKind::Plain); }
+
+bool CRecordDatabase::OpenFile(const fs::path& file, OpenKind kind) {
     Close();
+    std::error_code ec;
+    if (kind != OpenKind::Create && !fs::exists(file, ec))
+        return Fail(kCaptionSqliteError, "the database file " + file.string() + " does not exist");
     std::string error;
-    sql::Connection db = sql::OpenConnection(file, error);
+    sql::Connection db = sql::OpenConnection(
+        file, error, kind == OpenKind::Create ? sql::OpenMode::Create : sql::OpenMode::Existing);
     if (!db) return Fail(kCaptionSqliteError, error);
     // SQLite reads the file only at the first statement; a file that is not a
     // database must fail here, not later as an empty one.
     if (sql::Execute(db.get(), "select count(*) from sqlite_master", error) != SQLITE_OK)
         return Fail(kCaptionSqliteError, error);
-    if (createSchema) CreateSchema(db.get());
+    if (kind != OpenKind::Plain) {
+        SchemaInspection schema;
+        if (!InspectSchema(db.get(), schema, error)) return Fail(kCaptionSqliteError, error);
+        // Another program's file is never used, nor given tables of ours.
+        if (schema.kind == SchemaKind::Foreign)
+            return Fail(kCaptionSqliteError, file.string() + " is not a Vireon database: " + schema.problem);
+        if (schema.kind == SchemaKind::Empty && kind == OpenKind::Existing)
+            return Fail(kCaptionSqliteError, file.string() + " is not a Vireon database: it holds no tables");
+        if (kind == OpenKind::Create && !schema.complete) CreateSchema(db.get());
+    }
     db_ = std::move(db);
+    file_ = file;
     return true;
 }
 
 void CRecordDatabase::Close() {
     pendingDeletes_.clear();
     db_.reset();
+    file_.clear();
 }
 
 bool CRecordDatabase::Compact() {
@@ -117,6 +137,15 @@ void ReadUserRow(const sql::Statement& q, UserRecord& user) {
     user.createdtime = q.Text(9);
 }
 
+// A stored number as a float; one beyond the float range becomes infinite, as the
+// conversion of the hardware would give, instead of an undefined conversion.
+float StoredFloat(double value) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (value > kMax) return std::numeric_limits<float>::infinity();
+    if (value < -kMax) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
 }  // namespace
 
 bool CRecordDatabase::InsertUser(UserRecord& user) {
@@ -135,9 +164,8 @@ bool CRecordDatabase::InsertUser(UserRecord& user) {
     insert.BindText(9, user.createddate);
     insert.BindText(10, user.createdtime);
     if (insert.Step() != SQLITE_DONE) return Fail(kCaptionInsert);
-    // Read inside the transaction, so another writer cannot slip in between.
-    const int32_t serial = LastSerial("Patients");
-    if (!transaction.Commit()) return false;
+    int32_t serial = 0;
+    if (!NewSerial(kCaptionInsert, serial) || !transaction.Commit()) return false;
     user.serialno = serial;
     return true;
 }
@@ -231,6 +259,18 @@ bool CRecordDatabase::FindUserById(const std::string& id, UserRecord& user, bool
 
 // ---- Serial numbers and settings ----
 
+bool CRecordDatabase::NewSerial(const char* caption, int32_t& serial) {
+    const sqlite3_int64 rowid = sqlite3_last_insert_rowid(db_.get());
+    if (sqlite3_changes(db_.get()) != 1 || rowid <= 0)
+        return Fail(caption, "the new row of " + file_.string() + " got no serial number");
+    if (rowid > std::numeric_limits<int32_t>::max())
+        return Fail(caption, "the new row of " + file_.string() + " got the serial number " +
+                                 std::to_string(rowid) + ", beyond the largest serial number " +
+                                 std::to_string(std::numeric_limits<int32_t>::max()));
+    serial = static_cast<int32_t>(rowid);
+    return true;
+}
+
 int32_t CRecordDatabase::LastSerial(std::string_view table) {
     if (!db_) {
         Fail(kCaptionGetSerial);
@@ -248,6 +288,20 @@ int32_t CRecordDatabase::LastSerial(std::string_view table) {
 }
 
 bool CRecordDatabase::LoadConfig(AnalysisConfig& config, bool* found) {
+    AnalysisConfig stored = config;
+    bool hasRow = false;
+    if (!LoadStoredConfig(stored, &hasRow)) return false;
+    if (found) *found = hasRow;
+    if (!hasRow) return true;
+    const ConfigCheck check = ValidateAnalysisConfig(stored);
+    if (!check.ok)
+        return Fail("Error", "The analysis settings stored in " + file_.string() +
+                                 " break the settings rules and were not used: " + check.message);
+    config = stored;
+    return true;
+}
+
+bool CRecordDatabase::LoadStoredConfig(AnalysisConfig& config, bool* found) {
     if (found) *found = false;
     if (!db_) return Fail(kCaptionGetSerial);
     sql::Statement query(db_.get(), "select * from Configs");
@@ -255,15 +309,16 @@ bool CRecordDatabase::LoadConfig(AnalysisConfig& config, bool* found) {
     if (!StepFirst(query, kCaptionGetSerial, row)) return false;
     if (!row) return true;
     if (found) *found = true;
-    config.VLF1 = static_cast<float>(query.Double(0));
-    config.VLF2 = static_cast<float>(query.Double(1));
-    config.LF1 = static_cast<float>(query.Double(2));
-    config.LF2 = static_cast<float>(query.Double(3));
-    config.HF1 = static_cast<float>(query.Double(4));
-    config.HF2 = static_cast<float>(query.Double(5));
-    config.Method = blob::TruncateToInt(static_cast<float>(query.Double(6)));
-    config.Lamda = blob::TruncateToInt(static_cast<float>(query.Double(7)));
-    config.AROrder = blob::TruncateToInt(static_cast<float>(query.Double(8)));
+    const auto value = [&query](int column) { return StoredFloat(query.Double(column)); };
+    config.VLF1 = value(0);
+    config.VLF2 = value(1);
+    config.LF1 = value(2);
+    config.LF2 = value(3);
+    config.HF1 = value(4);
+    config.HF2 = value(5);
+    config.Method = blob::TruncateToInt(value(6));
+    config.Lamda = blob::TruncateToInt(value(7));
+    config.AROrder = blob::TruncateToInt(value(8));
     return true;
 }
 

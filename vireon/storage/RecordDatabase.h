@@ -36,11 +36,17 @@ public:
     CRecordDatabase(const CRecordDatabase&) = delete;
     CRecordDatabase& operator=(const CRecordDatabase&) = delete;
 
-    // Opens database.db of the data directory and creates the schema when missing.
+    // Opens database.db of the data directory, creating the file and the schema
+    // when missing. A file that holds other tables than a record database's is
+    // refused and left untouched.
     bool OpenDefault();
     // The same for another file standing in for the default database (--db).
     bool OpenDefault(const std::filesystem::path& file);
-    // Opens a file without touching its schema (import sources, export copies).
+    // Opens an existing record database for commands that must not create one: a
+    // missing file, or one without the record tables, is refused.
+    bool OpenExisting(const std::filesystem::path& file);
+    // Opens an existing file without looking at or touching its schema (copies this
+    // program made itself).
     bool Open(const std::filesystem::path& file);
     void Close();
     bool IsOpen() const { return static_cast<bool>(db_); }
@@ -84,13 +90,21 @@ public:
 
     // Serial numbers and settings.
     int32_t LastSerial(std::string_view table);
-    // No settings row: nothing changes, success, *found false.
+    // The settings row, for an analysis. No row: nothing changes, success, *found
+    // false. A row that breaks the settings rules is reported and refused: false,
+    // *found true, `config` unchanged.
     bool LoadConfig(AnalysisConfig& config, bool* found = nullptr);
+    // The settings row as stored, checked or not: for showing and correcting it.
+    bool LoadStoredConfig(AnalysisConfig& config, bool* found = nullptr);
     bool SaveConfig(const AnalysisConfig& config);
 
 private:
     friend class DatabaseTransaction;
-    bool OpenFile(const std::filesystem::path& file, bool createSchema);
+    enum class OpenKind { Create, Existing, Plain };
+    bool OpenFile(const std::filesystem::path& file, OpenKind kind);
+    // The serial number of the row the last insert made; a reported failure when
+    // it made none or the number does not fit a serial number.
+    bool NewSerial(const char* caption, int32_t& serial);
     bool Fail(const char* caption);                           // SQLite's current message
     bool Fail(const char* caption, const std::string& text);  // a given message
     bool Run(const char* caption, const char* text);          // one-shot statement
@@ -103,6 +117,7 @@ private:
 
     Reporter& reporter_;
     sql::Connection db_;
+    std::filesystem::path file_;
     std::string lastFailure_;
     std::filesystem::path workDirectory_;
     std::vector<std::filesystem::path> pendingDeletes_;  // read files waiting for the commit

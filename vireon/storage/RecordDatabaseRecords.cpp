@@ -1,6 +1,7 @@
 // CRecordDatabase: storing, listing, loading, updating and deleting records.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
 #include "vireon/record/DerivedFiles.h"
@@ -113,17 +114,30 @@ bool CRecordDatabase::InsertRecordRow(RecordEntry& entry, std::vector<fs::path>&
     insert.BindBlob(19, blob::EncodeBeat(entry));
     insert.BindBlob(20, qrs);
     if (insert.Step() != SQLITE_DONE) return Fail(kCaptionInsert);
-    entry.serialno = LastSerial("Records");
+    int32_t serial = 0;
+    if (!NewSerial(kCaptionInsert, serial)) return false;
+    entry.serialno = serial;
     return true;
 }
 
 bool CRecordDatabase::InsertRecord(RecordEntry& entry) {
+    if (!db_) return Fail(kCaptionInsert);
     std::vector<fs::path> readFiles;
-    if (!InsertRecordRow(entry, readFiles)) return false;
-    if (sqlite3_get_autocommit(db_.get()))
-        DeleteFiles(readFiles);  // the row is committed already
-    else
+    if (!sqlite3_get_autocommit(db_.get())) {
+        // Inside the caller's transaction: the files go at its commit.
+        if (!InsertRecordRow(entry, readFiles)) return false;
         pendingDeletes_.insert(pendingDeletes_.end(), readFiles.begin(), readFiles.end());
+        return true;
+    }
+    // A row without a usable serial number must not stay behind.
+    DatabaseTransaction transaction(*this, kCaptionInsert);
+    if (!transaction.Begun()) return false;
+    const int32_t before = entry.serialno;
+    if (!InsertRecordRow(entry, readFiles) || !transaction.Commit()) {
+        entry.serialno = before;
+        return false;
+    }
+    DeleteFiles(readFiles);
     return true;
 }
 
@@ -149,6 +163,13 @@ bool CRecordDatabase::InsertRecords(std::span<RecordEntry> entries) {
 
 bool CRecordDatabase::InsertRecordRaw(const RecordSummary& summary, const RecordBlobSet& blobs) {
     if (!db_) return Fail(kCaptionInsert);
+    // On its own the insert is its own transaction, so a row without a usable
+    // serial number does not stay behind.
+    std::optional<DatabaseTransaction> transaction;
+    if (sqlite3_get_autocommit(db_.get())) {
+        transaction.emplace(*this, kCaptionInsert);
+        if (!transaction->Begun()) return false;
+    }
     sql::Statement insert(db_.get(), kInsertRecord);
     if (!insert.ok()) return Fail(kCaptionInsert);
     BindSummary(insert, summary);
@@ -162,7 +183,9 @@ bool CRecordDatabase::InsertRecordRaw(const RecordSummary& summary, const Record
             insert.BindBlob(index, blobs.blobs[i]);
     }
     if (insert.Step() != SQLITE_DONE) return Fail(kCaptionInsert);
-    return true;
+    int32_t serial = 0;
+    if (!NewSerial(kCaptionInsert, serial)) return false;
+    return !transaction || transaction->Commit();
 }
 
 bool CRecordDatabase::ReadRecordRow(RecordEntry& entry, bool writeFiles, bool* found) {

@@ -2,9 +2,12 @@
 
 namespace vireon::sql {
 
-Connection OpenConnection(const std::filesystem::path& file, std::string& error) {
+Connection OpenConnection(const std::filesystem::path& file, std::string& error, OpenMode mode) {
+    int flags = SQLITE_OPEN_READWRITE;
+    if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
+    if (mode == OpenMode::ReadOnly) flags = SQLITE_OPEN_READONLY;
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     Connection db(raw);  // owns the handle even when opening failed
     if (rc != SQLITE_OK) {
         error = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);

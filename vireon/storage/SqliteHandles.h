@@ -24,9 +24,17 @@ struct StatementFinalizer {
 // An open connection; closed when the handle goes away.
 using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 
-// Opens (and creates when missing) the database file. On failure `error` holds
-// SQLite's message and the result is empty.
-Connection OpenConnection(const std::filesystem::path& file, std::string& error);
+// How a connection opens its file.
+enum class OpenMode {
+    Create,    // read-write; a missing file is created
+    Existing,  // read-write; a missing file is an error
+    ReadOnly,  // read only; SQLite never writes the file nor rolls back a journal beside it
+};
+
+// Opens the database file. On failure `error` holds SQLite's message and the
+// result is empty.
+Connection OpenConnection(const std::filesystem::path& file, std::string& error,
+                          OpenMode mode = OpenMode::Create);
 
 // Runs statement text with no parameters (begin, commit, CREATE, VACUUM). Returns
 // SQLite's result code; `error` gets its message on failure.

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include "vireon/storage/DatabaseBackup.h"
+#include "vireon/storage/PendingFile.h"
 #include "vireon/storage/RecordDatabase.h"
 
 namespace vireon {
@@ -39,28 +41,36 @@ bool CreateUserDatabaseFile(const UserRecord& user, const fs::path& database, co
     localtime_r(&now, &today);
     const fs::path file = directory / UserDatabaseFileName(user, today);
 
-    auto fail = [&]() {
-        std::error_code ignored;
-        fs::remove(file, ignored);
-        reporter.Report("Error", "Could not create database file!", ReportIcon::Warning);
+    // Only the temporary copy is ever removed on failure, never a file found here.
+    auto fail = [&](const std::string& reason) {
+        reporter.Report("Error", "Could not create database file " + file.string() + ": " + reason,
+                        ReportIcon::Warning);
         return false;
     };
 
+    std::string error;
+    sql::Connection source = OpenDatabaseToCopy(database, error);
+    if (!source) return fail("the database " + database.string() + " cannot be read: " + error);
     std::error_code ec;
-    if (!fs::is_regular_file(database, ec) || fs::equivalent(database, file, ec)) return fail();
-    fs::copy_file(database, file, fs::copy_options::overwrite_existing, ec);
-    if (ec) return fail();
+    if (fs::equivalent(database, file, ec))
+        return fail("it is the database " + database.string() + " itself");
+
+    PendingFile copyFile(file);
+    if (!copyFile.Created()) return fail(copyFile.Error());
+    if (!BackupDatabase(source.get(), copyFile.Path(), {}, error)) return fail(error);
+    source.reset();
 
     CRecordDatabase copy(reporter);
-    if (!copy.Open(file)) return fail();
+    if (!copy.Open(copyFile.Path())) return fail(copy.LastFailure());
     std::vector<UserRecord> users;
-    if (!copy.LoadUsers(users)) return fail();
+    if (!copy.LoadUsers(users)) return fail(copy.LastFailure());
     // Every other user must be gone and the freed pages wiped before the file may
     // leave the machine.
     for (const UserRecord& other : users)
-        if (other.serialno != user.serialno && !copy.DeleteUser(other)) return fail();
-    if (!copy.Compact()) return fail();
+        if (other.serialno != user.serialno && !copy.DeleteUser(other)) return fail(copy.LastFailure());
+    if (!copy.Compact()) return fail(copy.LastFailure());
     copy.Close();
+    if (!copyFile.Commit()) return fail(copyFile.Error());
     madeFile = file;
     return true;
 }

@@ -19,10 +19,13 @@ std::string SafeFileNamePart(std::string_view name);
 // "<name>-YYYYMMDD.db" for the user and day.
 std::string UserDatabaseFileName(const UserRecord& user, const std::tm& day);
 
-// Copies `database` to `directory`/UserDatabaseFileName(user, today), deletes every
-// other user (with their recordings) from the copy and compacts it. On success
+// Copies the record database `database` (a consistent copy, taken while others may
+// write) to `directory`/UserDatabaseFileName(user, today), deletes every other user
+// (with their recordings) from the copy and compacts it. The copy is made under a
+// temporary name with mode 0600 and renamed into place when complete; it replaces
+// an earlier file of that name, but never the database itself. On success
 // `madeFile` is the new file's path. On failure reports "Could not create database
-// file!" (caption "Error") and removes the copy.
+// file <file>: <reason>" (caption "Error"); nothing but the temporary copy is removed.
 bool CreateUserDatabaseFile(const UserRecord& user, const std::filesystem::path& database,
                             const std::filesystem::path& directory, Reporter& reporter,
                             std::filesystem::path& madeFile);
