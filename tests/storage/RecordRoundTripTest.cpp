@@ -189,6 +189,7 @@ TEST_F(RoundTrip, UpdateRecordAnalysisWritesTheArraysInMemory) {
     e.pIntervals = intervals.data();
     e.pIntervalTypes = types.data();
     e.pTrend = trend.data();
+    e.trendCount = 3;
     for (int s = 0; s < 4; ++s) e.pSpectra[s] = spectra[s].data();
     ASSERT_TRUE(db.UpdateRecordAnalysis(e));
 
@@ -203,6 +204,14 @@ TEST_F(RoundTrip, UpdateRecordAnalysisWritesTheArraysInMemory) {
     EXPECT_EQ(loaded.config.AROrder, 20);
     EXPECT_EQ(loaded.hrv.value[0], 812.5f);
     EXPECT_EQ(loaded.hrv.N, 4);
+
+    // A trend shorter than the intervals is not written (and not read past its end).
+    std::vector<int32_t> shortTrend{7};
+    e.pTrend = shortTrend.data();
+    e.trendCount = 1;
+    ASSERT_TRUE(db.UpdateRecordAnalysis(e));
+    EXPECT_TRUE(ReadColumn(file, "trend", e.serialno).isNull);
+    EXPECT_EQ(ReadColumn(file, "qrs", e.serialno).bytes, IntBytes({250, -260, 270}));
 
     // No results and no intervals: the bulky columns become NULL.
     e.hrv.N = 0;

@@ -334,7 +334,10 @@ bool CRecordDatabase::UpdateRecordAnalysis(const RecordEntry& entry) {
     }
     const size_t count = entry.intervalCount > 0 ? static_cast<size_t>(entry.intervalCount) : 0;
     blob::Bytes trend;
-    if (count > 0 && entry.pTrend) trend = blob::WordsToBytes({entry.pTrend, count});
+    // A trend that does not cover every interval (a record stored without results)
+    // is not written; reading intervalCount values from it would run past its end.
+    if (count > 0 && entry.pTrend && entry.trendCount >= entry.intervalCount)
+        trend = blob::WordsToBytes({entry.pTrend, count});
     blob::Bytes qrs;
     if (count > 0 && entry.pIntervals && entry.pIntervalTypes)
         qrs = blob::EncodeQrs({entry.pIntervals, count}, {entry.pIntervalTypes, count});
