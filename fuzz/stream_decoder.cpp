@@ -1,5 +1,5 @@
-// The older recorders' stream over any bytes. The input's first two bytes give a
-// repeat count for the rest, so records can reach the decoder's value limit. The
+// The older recorders' stream over any bytes. The input's first byte can repeat
+// the rest many times, so records can reach the decoder's value limit. The
 // stream fed at once and fed in uneven pieces gives the same events; every event
 // obeys the stream's rules (12-bit values, records numbered upwards and growing
 // when repeated, progress rising), and the decoder stops after five separators.
@@ -68,9 +68,11 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2) return 0;
-    const std::span<const uint8_t> body(data + 2, size - 2);
-    size_t repeats = static_cast<size_t>(data[0] | data[1] << 8);
+    if (size < 1) return 0;
+    const std::span<const uint8_t> body(data + 1, size - 1);
+    // Most inputs are fed once, which keeps runs quick; a first byte F0..FF
+    // repeats the rest 2^0..2^15 times more.
+    size_t repeats = data[0] >= 0xF0 ? (size_t{1} << (data[0] - 0xF0)) : 0;
     if (!body.empty()) repeats = std::min(repeats, kMaxStream / body.size());
     std::vector<uint8_t> stream;
     stream.reserve(body.size() * (repeats + 1));
