@@ -2,8 +2,9 @@
 # Each target first installs missing Debian packages (scripts/setup-deps).
 JOBS ?= 2
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test asan bench clean
+.PHONY: all deps build run test asan bench fuzz clean
 
 all: build
 
@@ -28,6 +29,15 @@ asan: deps
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) -LE nosan
+
+# Every fuzz target for FUZZ_SECONDS over a scratch copy of its seed corpus
+# (fuzz/README.md). Needs clang and libFuzzer, which setup-deps installs.
+fuzz:
+	@scripts/setup-deps fuzz
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVIREON_FUZZ=ON -DVIREON_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build build/fuzz --target vireon_fuzz -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run-fuzzers build/fuzz
 
 bench: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIREON_BUILD_BENCH=ON -DVIREON_BUILD_TESTS=OFF $(CMAKE_FLAGS)

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace vireon {
@@ -16,10 +17,16 @@ namespace vireon {
 SystemSettings SystemSettings::Load() { return LoadFile(DataDirectoryPath() / "settings.json"); }
 
 SystemSettings SystemSettings::LoadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return SystemSettings{};
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return SystemSettings{};
+    return FromText(text);
+}
+
+SystemSettings SystemSettings::FromText(std::string_view text) {
     SystemSettings settings;
-    std::ifstream in(file);
-    if (!in) return settings;
-    nlohmann::json parsed = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_object()) settings.json_ = std::move(parsed);
     return settings;
 }

@@ -4,6 +4,7 @@
 // A missing file or key means the default.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,8 @@ public:
     static SystemSettings Load();
     // Reads the given file; a missing or unreadable file gives empty settings.
     static SystemSettings LoadFile(const std::filesystem::path& file);
+    // Reads the text of a settings file; text that is not a JSON object gives empty settings.
+    static SystemSettings FromText(std::string_view text);
 
     // A value by dotted key ("recorder.accessCodeA"); the default when missing or not text.
     std::string GetString(const std::string& dottedKey, const std::string& fallback) const;

@@ -53,24 +53,17 @@ bool CDeviceProtocol::SendFrame(std::span<const uint8_t> command) {
 
 ReplyStatus CDeviceProtocol::ReceiveReply() {
     ByteStream& stream = Stream();
-    std::vector<uint8_t> collected;
-    bool sawEnd = false;
+    ReplyCollector reply;
     const auto start = Clock::now();
     auto lastByte = start;
     stream.WaitReadable(kReplyWait);
     uint8_t chunk[512];
     // A line that keeps sending without an end marker, or a stop request, ends the
-    // reply as it stands.
-    while (!sawEnd && !StopRequested(stop_) && Clock::now() - start < kReplyTimeLimit) {
+    // reply as it stands. Bytes of a chunk after the end marker are dropped with it.
+    while (!reply.SawEnd() && !StopRequested(stop_) && Clock::now() - start < kReplyTimeLimit) {
         const size_t n = stream.Read(chunk, sizeof chunk);
         if (n > 0) {
-            for (size_t i = 0; i < n; ++i) {
-                if (chunk[i] == kFrameEnd) {
-                    sawEnd = true;
-                    break;
-                }
-                if (collected.size() < kCollectCapacity) collected.push_back(chunk[i]);
-            }
+            reply.Add({chunk, n});
             lastByte = Clock::now();
             continue;
         }
@@ -79,10 +72,10 @@ ReplyStatus CDeviceProtocol::ReceiveReply() {
         stream.WaitReadable(kReplyWait - idle + std::chrono::milliseconds(1));
     }
     std::vector<uint8_t> payload;
-    const ReplyStatus status = ParseReply(collected, sawEnd, payload);
+    int length = 0;
+    const ReplyStatus status = reply.Finish(payload, length);
     if (status == ReplyStatus::Ok) {
-        payloadLength_ = static_cast<int>(payload.size());
-        if (payload.size() > kPayloadCapacity) payload.resize(kPayloadCapacity);
+        payloadLength_ = length;
         payload_ = std::move(payload);
     }
     return status;

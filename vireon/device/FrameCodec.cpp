@@ -1,6 +1,7 @@
 #include "vireon/device/FrameCodec.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vireon {
 
@@ -32,6 +33,28 @@ ReplyStatus ParseReply(std::span<const uint8_t> collected, bool sawEnd, std::vec
     if (CheckByte(body) != collected.back()) return ReplyStatus::DataError;
     payload.assign(body.begin(), body.end());
     return ReplyStatus::Ok;
+}
+
+size_t ReplyCollector::Add(std::span<const uint8_t> bytes) {
+    size_t used = 0;
+    while (used < bytes.size() && !sawEnd_) {
+        const uint8_t byte = bytes[used++];
+        if (byte == kFrameEnd)
+            sawEnd_ = true;
+        else if (collected_.size() < kCollectCapacity)
+            collected_.push_back(byte);
+    }
+    return used;
+}
+
+ReplyStatus ReplyCollector::Finish(std::vector<uint8_t>& payload, int& length) const {
+    std::vector<uint8_t> body;
+    const ReplyStatus status = ParseReply(collected_, sawEnd_, body);
+    if (status != ReplyStatus::Ok) return status;
+    length = static_cast<int>(body.size());
+    if (body.size() > kPayloadCapacity) body.resize(kPayloadCapacity);
+    payload = std::move(body);
+    return status;
 }
 
 std::vector<int> ParseParameters(std::span<const uint8_t> payload) {

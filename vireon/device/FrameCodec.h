@@ -33,6 +33,23 @@ enum class ReplyStatus { Ok = 0, NoResponse = 1, DataError = 2 };
 // payload bytes.
 ReplyStatus ParseReply(std::span<const uint8_t> collected, bool sawEnd, std::vector<uint8_t>& payload);
 
+// One reply frame as its bytes arrive: every byte before the end marker is
+// collected (at most kCollectCapacity of them kept); the end marker completes it.
+class ReplyCollector {
+public:
+    // Takes bytes up to and including the end marker; returns how many it took.
+    size_t Add(std::span<const uint8_t> bytes);
+    bool SawEnd() const { return sawEnd_; }
+    std::span<const uint8_t> Collected() const { return collected_; }
+    // Judges the reply with ParseReply. On Ok, `payload` keeps at most
+    // kPayloadCapacity bytes and `length` gets the payload's full length.
+    ReplyStatus Finish(std::vector<uint8_t>& payload, int& length) const;
+
+private:
+    std::vector<uint8_t> collected_;
+    bool sawEnd_ = false;
+};
+
 // Parameters reply: each byte pair (b0, b1) gives b0 * 64 + b1; at most 10 values.
 std::vector<int> ParseParameters(std::span<const uint8_t> payload);
 
