@@ -30,8 +30,8 @@ inline bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == st
 
 inline uint32_t WordAt(std::span<const uint8_t> bytes, size_t word) {
     const uint8_t* p = bytes.data() + 4 * word;
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 // Word `slot` of a blob, 0 beyond its end (the decoders' rule for short blobs).

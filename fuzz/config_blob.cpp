@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     blob::DecodeConfig(input, c);
 
     const float* bands[6] = {&c.VLF1, &c.VLF2, &c.LF1, &c.LF2, &c.HF1, &c.HF2};
-    for (size_t slot = 0; slot < 6; ++slot) FUZZ_CHECK(fuzz::SameBits(*bands[slot], fuzz::FloatSlot(input, slot)));
+    for (size_t slot = 0; slot < 6; ++slot)
+        FUZZ_CHECK(fuzz::SameBits(*bands[slot], fuzz::FloatSlot(input, slot)));
     FUZZ_CHECK(fuzz::IsTruncation(fuzz::FloatSlot(input, 6), c.AROrder));
     FUZZ_CHECK(fuzz::IsTruncation(fuzz::FloatSlot(input, 7), c.Method));
     FUZZ_CHECK(fuzz::IsTruncation(fuzz::FloatSlot(input, 8), c.Lamda));

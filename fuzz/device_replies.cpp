@@ -80,7 +80,9 @@ private:
     std::deque<uint8_t> line_;
 };
 
-bool IsCommand(const std::vector<uint8_t>& command, uint8_t first) { return !command.empty() && command[0] == first; }
+bool IsCommand(const std::vector<uint8_t>& command, uint8_t first) {
+    return !command.empty() && command[0] == first;
+}
 
 }  // namespace
 
@@ -99,8 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& command : recorder.commands) {
         while (step < order.size() && !IsCommand(command, order[step])) ++step;
         FUZZ_CHECK(step < order.size());
-        if (order[step] == 'u') FUZZ_CHECK(std::equal(command.begin(), command.end(), codeA.begin(), codeA.end()));
-        if (order[step] == 'v') FUZZ_CHECK(std::equal(command.begin(), command.end(), codeB.begin(), codeB.end()));
+        if (order[step] == 'u')
+            FUZZ_CHECK(std::equal(command.begin(), command.end(), codeA.begin(), codeA.end()));
+        if (order[step] == 'v')
+            FUZZ_CHECK(std::equal(command.begin(), command.end(), codeB.begin(), codeB.end()));
         if (order[step] != 'u' && order[step] != 'v') FUZZ_CHECK(command.size() == 1);
     }
     if (!connected) return 0;
@@ -122,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool first = p.blocksPerRecord > 0 && block % p.blocksPerRecord == 0;
         const int expected = first ? p.firstBlockLength : p.otherBlockLength;
         FUZZ_CHECK(samples.size() <= static_cast<size_t>(expected) / 2);
-        for (float v : samples) FUZZ_CHECK(v >= 0.0f && v <= 255.0f * 64 + 255.0f && v == static_cast<int>(v));
+        for (float v : samples)
+            FUZZ_CHECK(v >= 0.0f && v <= 255.0f * 64 + 255.0f && v == static_cast<int>(v));
         FUZZ_CHECK(IsCommand(recorder.commands.back(), 's'));
         FUZZ_CHECK(recorder.commands.back() == BlockCommand(block));
     }

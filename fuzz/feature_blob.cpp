@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const blob::Bytes encoded = blob::EncodeFeature(e);
     FUZZ_CHECK(encoded.size() == blob::kFeatureBytes);
-    for (size_t slot = 0; slot < 20; ++slot) FUZZ_CHECK(fuzz::SlotOf(encoded, slot) == fuzz::SlotOf(input, slot));
+    for (size_t slot = 0; slot < 20; ++slot)
+        FUZZ_CHECK(fuzz::SlotOf(encoded, slot) == fuzz::SlotOf(input, slot));
     return 0;
 }

@@ -14,7 +14,8 @@ namespace {
 void CheckPayloadParsers(std::span<const uint8_t> payload) {
     const std::vector<int> values = ParseParameters(payload);
     FUZZ_CHECK(values.size() == std::min(kParameterCount, payload.size() / 2));
-    for (size_t i = 0; i < values.size(); ++i) FUZZ_CHECK(values[i] == payload[2 * i] * 64 + payload[2 * i + 1]);
+    for (size_t i = 0; i < values.size(); ++i)
+        FUZZ_CHECK(values[i] == payload[2 * i] * 64 + payload[2 * i + 1]);
     const RecorderParameters named = NameParameters(values);
     const auto at = [&](size_t i) { return i < values.size() ? values[i] : 0; };
     FUZZ_CHECK(named.totalBlocks == at(0) && named.recordCount == at(1) && named.firstBlockLength == at(3) &&
@@ -25,7 +26,8 @@ void CheckPayloadParsers(std::span<const uint8_t> payload) {
     FUZZ_CHECK(std::equal(serial.begin(), serial.end(), payload.begin(),
                           [](char c, uint8_t b) { return static_cast<uint8_t>(c) == b; }));
     FUZZ_CHECK(serial.find('\0') == std::string::npos);
-    FUZZ_CHECK(serial.size() == kSerialLength || serial.size() == payload.size() || payload[serial.size()] == 0);
+    FUZZ_CHECK(serial.size() == kSerialLength || serial.size() == payload.size() ||
+               payload[serial.size()] == 0);
 
     const std::vector<float> block = DecodeBlockValues(payload);
     const size_t dataLength =
@@ -36,8 +38,8 @@ void CheckPayloadParsers(std::span<const uint8_t> payload) {
 
     if (!payload.empty()) {
         const uint8_t first = payload[0];
-        FUZZ_CHECK(IsAcceptedInfoByte(first) ==
-                   (first == 0x01 || first == 0x03 || first == 0x20 || first == 0x21 || first == 0x32 || first == 0x33));
+        FUZZ_CHECK(IsAcceptedInfoByte(first) == (first == 0x01 || first == 0x03 || first == 0x20 ||
+                                                 first == 0x21 || first == 0x32 || first == 0x33));
     }
 }
 
@@ -89,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A command frame of the bytes, and its reading as a reply.
     const std::vector<uint8_t> frame = BuildCommandFrame(input);
     FUZZ_CHECK(frame.size() == size + 6);
-    FUZZ_CHECK(frame[0] == kFrameStart && frame[size + 1] == CheckByte(input) && frame[size + 2] == kFrameEnd);
+    FUZZ_CHECK(frame[0] == kFrameStart && frame[size + 1] == CheckByte(input) &&
+               frame[size + 2] == kFrameEnd);
     FUZZ_CHECK(frame[size + 3] == 0 && frame[size + 4] == 0 && frame[size + 5] == 0);
     FUZZ_CHECK(std::equal(input.begin(), input.end(), frame.begin() + 1));
     // Neither the command nor its check byte may hold the end marker: the frame

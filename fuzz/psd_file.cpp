@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t s = 0; s < 4; ++s) {
         FUZZ_CHECK(spectra.spectra[s].size() == count);
         for (size_t i = 0; i < count; ++i)
-            FUZZ_CHECK(fuzz::SameBits(spectra.spectra[s][i], std::bit_cast<float>(fuzz::WordAt(input, s * count + i))));
+            FUZZ_CHECK(fuzz::SameBits(spectra.spectra[s][i],
+                                      std::bit_cast<float>(fuzz::WordAt(input, s * count + i))));
     }
 
     std::array<std::span<const float>, 4> views;

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> input(data, size);
     const std::vector<int32_t> words = blob::BytesToWords(input);
     FUZZ_CHECK(words.size() == size / 4);
-    for (size_t i = 0; i < words.size(); ++i) FUZZ_CHECK(words[i] == static_cast<int32_t>(fuzz::WordAt(input, i)));
+    for (size_t i = 0; i < words.size(); ++i)
+        FUZZ_CHECK(words[i] == static_cast<int32_t>(fuzz::WordAt(input, i)));
     const blob::Bytes whole = blob::WordsToBytes(words);
     FUZZ_CHECK(whole.size() == 4 * words.size());
     FUZZ_CHECK(std::equal(whole.begin(), whole.end(), input.begin()));

@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(r.signatureAt == expectedAt);
     const RecorderKind kind = r.Kind();
-    FUZZ_CHECK(kind == (expectedAt >= 0 ? RecorderKind::Newer : r.zeros ? RecorderKind::Older : RecorderKind::None));
+    FUZZ_CHECK(kind == (expectedAt >= 0 ? RecorderKind::Newer
+                        : r.zeros       ? RecorderKind::Older
+                                        : RecorderKind::None));
 
     // Bytes after the first 20 change nothing.
     if (size > kRecognitionBlock) {

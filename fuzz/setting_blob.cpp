@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RecordEntry e = Garbage();
     blob::DecodeSetting(input, e);
 
-    for (size_t i = 0; i < 3; ++i) FUZZ_CHECK(fuzz::IsTruncation(fuzz::FloatSlot(input, i), e.settingReserved[i]));
+    for (size_t i = 0; i < 3; ++i)
+        FUZZ_CHECK(fuzz::IsTruncation(fuzz::FloatSlot(input, i), e.settingReserved[i]));
     FUZZ_CHECK(fuzz::SameBits(e.gain, fuzz::FloatSlot(input, 3)));
     FUZZ_CHECK(fuzz::IsTruncation(fuzz::FloatSlot(input, 4), e.intervalCount));
     FUZZ_CHECK(fuzz::IsTruncation(fuzz::FloatSlot(input, 5), e.firstBeat));

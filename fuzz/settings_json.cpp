@@ -14,12 +14,14 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kFallback = "\x01" "fallback";
+constexpr const char* kFallback =
+    "\x01"
+    "fallback";
 constexpr int kIntFallback = -123456789;
 
 bool SameDevice(const DeviceSettings& a, const DeviceSettings& b) {
-    return a.accessCodeA == b.accessCodeA && a.accessCodeB == b.accessCodeB && a.devicePattern == b.devicePattern &&
-           a.sysfsRoot == b.sysfsRoot;
+    return a.accessCodeA == b.accessCodeA && a.accessCodeB == b.accessCodeB &&
+           a.devicePattern == b.devicePattern && a.sysfsRoot == b.sysfsRoot;
 }
 
 // Checks both getters at every node reachable by a dotted key (keys that hold no
@@ -58,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(device.devicePattern == settings.GetString(kDevicePatternKey, defaults.devicePattern));
     FUZZ_CHECK(device.sysfsRoot == settings.GetString(kSysfsRootKey, defaults.sysfsRoot));
     const bool digits = device.accessCodeB.find_first_not_of("0123456789") == std::string::npos;
-    FUZZ_CHECK(device.HasAccessCodes() == (device.accessCodeA.size() == 7 && device.accessCodeB.size() == 8 && digits));
+    FUZZ_CHECK(device.HasAccessCodes() ==
+               (device.accessCodeA.size() == 7 && device.accessCodeB.size() == 8 && digits));
     for (int port : {0, 7, -1, 2147483647}) {
         const std::string path = device.DevicePath(port);
         const size_t at = device.devicePattern.find("%d");

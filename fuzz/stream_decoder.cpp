@@ -20,8 +20,8 @@ struct RecordSeen {
     float firstValues[4];
     float lastValue;
     bool operator==(const RecordSeen& o) const {
-        return number == o.number && size == o.size && std::equal(firstValues, firstValues + 4, o.firstValues) &&
-               lastValue == o.lastValue;
+        return number == o.number && size == o.size &&
+               std::equal(firstValues, firstValues + 4, o.firstValues) && lastValue == o.lastValue;
     }
 };
 
@@ -46,7 +46,8 @@ public:
         if (!values.empty()) seen.lastValue = values.back();
         // Checking every value of every event would make long inputs quadratic;
         // the first few and the last stand for the rest.
-        for (float v : seen.firstValues) FUZZ_CHECK(v == -1 || (v >= 0 && v < 4096 && v == static_cast<int>(v)));
+        for (float v : seen.firstValues)
+            FUZZ_CHECK(v == -1 || (v >= 0 && v < 4096 && v == static_cast<int>(v)));
         FUZZ_CHECK(seen.lastValue == -1 || (seen.lastValue >= 0 && seen.lastValue < 4096));
         records.push_back(seen);
     }

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(status == FileStatus::Ok);
     FUZZ_CHECK(trend.size() == size / 4);
-    for (size_t i = 0; i < trend.size(); ++i) FUZZ_CHECK(trend[i] == static_cast<int32_t>(fuzz::WordAt(input, i)));
+    for (size_t i = 0; i < trend.size(); ++i)
+        FUZZ_CHECK(trend[i] == static_cast<int32_t>(fuzz::WordAt(input, i)));
 
     FUZZ_CHECK(WriteTrendFile(file, trend) == FileStatus::Ok);
     fuzz::Bytes back;

@@ -42,6 +42,36 @@ TEST_F(SystemSettingsTest, MalformedFileGivesDefaults) {
     EXPECT_EQ(s.GetString("recorder.accessCodeA", "x"), "x");
 }
 
+TEST_F(SystemSettingsTest, OnlyAnObjectIsTakenFromText) {
+    struct Case {
+        const char* text;
+        const char* accessCodeA;  // what GetString gives, "-" for the fallback
+    } const cases[] = {
+        {R"({"recorder": {"accessCodeA": "abc"}})", "abc"},
+        {R"({"recorder": {"accessCodeA": "a\u00e9"}})", "a\xc3\xa9"},
+        {R"({"recorder": "abc"})", "-"},
+        {R"([{"recorder": {"accessCodeA": "abc"}}])", "-"},
+        {R"("text")", "-"},
+        {R"({"recorder": {"accessCodeA": "abc"}} trailing)", "-"},
+        {"", "-"},
+        {"{\"recorder\": {\"accessCodeA\": \"\xff\"}}", "-"},  // not UTF-8
+    };
+    for (const Case& c : cases) {
+        const SystemSettings s = SystemSettings::FromText(c.text);
+        EXPECT_TRUE(s.Json().is_object()) << c.text;
+        EXPECT_EQ(s.GetString("recorder.accessCodeA", "-"), c.accessCodeA) << c.text;
+    }
+}
+
+TEST_F(SystemSettingsTest, FileAndTextReadTheSame) {
+    const std::string text = R"({"serial": {"devicePattern": "/dev/ttyACM%d", "sysfsRoot": 3}})";
+    std::ofstream(dir_ / "settings.json") << text;
+    const auto fromFile = SystemSettings::LoadFile(dir_ / "settings.json");
+    EXPECT_EQ(fromFile.Json(), SystemSettings::FromText(text).Json());
+    EXPECT_EQ(fromFile.GetString("serial.devicePattern", ""), "/dev/ttyACM%d");
+    EXPECT_EQ(fromFile.GetInt("serial.sysfsRoot", 0), 3);
+}
+
 TEST_F(SystemSettingsTest, SavedFileIsOwnerOnlyAndRoundTrips) {
     SystemSettings s;
     s.SetString("recorder.accessCodeB", "secret");

@@ -1,5 +1,6 @@
 #include "vireon/device/FrameCodec.h"
 
+#include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,67 @@ TEST(FrameCodec, OnlyKnownRecorderModelsAreAccepted) {
         const bool known = b == 1 || b == 3 || b == 0x20 || b == 0x21 || b == 0x32 || b == 0x33;
         EXPECT_EQ(IsAcceptedInfoByte(static_cast<uint8_t>(b)), known) << b;
     }
+}
+
+struct CollectCase {
+    const char* name;
+    std::vector<Bytes> pieces;  // as the reads deliver them
+    size_t lastUsed;            // bytes of the last piece taken
+    bool sawEnd;
+    ReplyStatus status;
+    Bytes payload;
+};
+
+TEST(FrameCodec, RepliesAreCollectedUpToTheEndMarkerHoweverTheBytesArrive) {
+    const CollectCase cases[] = {
+        {"one read", {{0xFF, 'q', 'q', 0xFE}}, 4, true, ReplyStatus::Ok, {'q'}},
+        {"byte by byte", {{0xFF}, {'q'}, {'q'}, {0xFE}}, 1, true, ReplyStatus::Ok, {'q'}},
+        {"bytes after the end are left", {{0xFF, 1, 1}, {0xFE, 0xFF, 2, 2, 0xFE}}, 1, true, ReplyStatus::Ok, {1}},
+        {"end marker alone", {{0xFE, 0xFF, 1, 1}}, 1, true, ReplyStatus::NoResponse, {}},
+        {"no end marker", {{0xFF, 'q', 'q'}}, 3, false, ReplyStatus::DataError, {}},
+        {"nothing", {}, 0, false, ReplyStatus::NoResponse, {}},
+    };
+    for (const CollectCase& c : cases) {
+        ReplyCollector reply;
+        size_t used = 0;
+        for (const Bytes& piece : c.pieces) used = reply.Add(piece);
+        EXPECT_EQ(used, c.lastUsed) << c.name;
+        EXPECT_EQ(reply.SawEnd(), c.sawEnd) << c.name;
+        Bytes payload{9};
+        int length = -1;
+        EXPECT_EQ(reply.Finish(payload, length), c.status) << c.name;
+        if (c.status == ReplyStatus::Ok) {
+            EXPECT_EQ(payload, c.payload) << c.name;
+            EXPECT_EQ(length, static_cast<int>(c.payload.size())) << c.name;
+        }
+    }
+}
+
+TEST(FrameCodec, LongRepliesKeepTheirLengthButOnlyTheFirstPayloadBytes) {
+    // 2500 payload bytes fit the collection; the payload keeps 2000 of them.
+    Bytes payload(2500);
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i % 0x40);
+    Bytes frame(payload.size() + 3);
+    frame.front() = 0xFF;
+    std::copy(payload.begin(), payload.end(), frame.begin() + 1);
+    frame[payload.size() + 1] = CheckByte(payload);
+    frame.back() = 0xFE;
+    ReplyCollector reply;
+    EXPECT_EQ(reply.Add(frame), frame.size());
+    Bytes kept;
+    int length = 0;
+    ASSERT_EQ(reply.Finish(kept, length), ReplyStatus::Ok);
+    EXPECT_EQ(length, 2500);
+    EXPECT_EQ(kept, Bytes(payload.begin(), payload.begin() + kPayloadCapacity));
+
+    // Beyond 10000 bytes the rest is dropped, so the check byte no longer matches.
+    ReplyCollector flood;
+    const Bytes many(kCollectCapacity + 5, 0x01);
+    EXPECT_EQ(flood.Add(many), many.size());
+    EXPECT_EQ(flood.Collected().size(), kCollectCapacity);
+    EXPECT_FALSE(flood.SawEnd());
+    EXPECT_EQ(flood.Add(Bytes{0xFE}), 1u);
+    EXPECT_EQ(flood.Finish(kept, length), ReplyStatus::DataError);
 }
 
 TEST(FrameCodec, MalformedBytesNeverGiveMoreThanTheyHold) {
