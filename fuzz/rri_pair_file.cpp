@@ -36,19 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What the database stores from these bytes (any length: whole pairs are used).
     const std::vector<int32_t> words = blob::BytesToWords(input);
     FUZZ_CHECK(words.size() == size / 4);
-    // The conversion negates an interval of type 0 as a plain int, which is
-    // undefined for INT32_MIN (DerivedFiles.cpp, SignedWord). Until it is made
-    // total, inputs with such a pair stop here rather than failing every run.
-    for (size_t i = 0; i + 1 < words.size(); i += 2)
-        if (words[i] == INT32_MIN && words[i + 1] == 0) return 0;
     const std::vector<int32_t> signedWords = RriPairsToSigned(words);
     FUZZ_CHECK(signedWords.size() == words.size() / 2);
     for (size_t i = 0; i < signedWords.size(); ++i) {
         const int32_t interval = words[2 * i];
         const int32_t type = words[2 * i + 1];
-        // Negation wraps for the one interval that has no opposite.
-        const int32_t expected =
-            type != 0 ? interval : static_cast<int32_t>(0u - static_cast<uint32_t>(interval));
+        // The one interval with no opposite, -2^31, stands for the largest one.
+        const int32_t magnitude = interval == INT32_MIN ? INT32_MAX : interval;
+        const int32_t expected = type != 0 ? magnitude : -magnitude;
         FUZZ_CHECK(signedWords[i] == expected);
     }
     return 0;
