@@ -230,6 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct InterruptCase {
     const char* name;
     std::vector<std::string> recorderFlags;
+    const char* waitFor;  // on standard error, before the signal is sent
     int sig;
     const char* message;
 };
@@ -245,8 +246,9 @@ TEST_P(CliDownloadInterruptTest, SignalEndsTheDownloadPromptly) {
     ASSERT_FALSE(device.empty());
     auto cli = StartDownload("P-1", device, true);
     ASSERT_TRUE(cli->Started());
-    // The line is found after a second; by now the command waits on the recorder.
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(cli->WaitForError(c.waitFor, 60s));
+    // Well inside the wait on the recorder by now.
+    std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(cli->Signal(c.sig));
     const auto start = std::chrono::steady_clock::now();
     const ProcessResult run = cli->Finish(30s);
@@ -263,14 +265,17 @@ INSTANTIATE_TEST_SUITE_P(
     Waits, CliDownloadInterruptTest,
     ::testing::Values(InterruptCase{"AnsweringALineThatNeverGoesQuiet",
                                     {"--kind", "command", "--endless-announce"},
+                                    "Waiting for the recorder on",
                                     SIGTERM,
                                     "vireon-cli: interrupted by SIGTERM before a download; nothing was stored"},
                       InterruptCase{"StalledCommandDownload",
                                     {"--kind", "command", "--fault", kStalledBlock},
+                                    "Receiving data",
                                     SIGTERM,
                                     "vireon-cli: interrupted by SIGTERM during a download; nothing of it was stored"},
                       InterruptCase{"StalledCommandDownloadCtrlC",
                                     {"--kind", "command", "--fault", kStalledBlock},
+                                    "Receiving data",
                                     SIGINT,
                                     "vireon-cli: interrupted by SIGINT during a download; nothing of it was stored"}),
     [](const auto& info) { return std::string(info.param.name); });

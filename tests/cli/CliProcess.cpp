@@ -93,6 +93,15 @@ void ChildProcess::KillAndReap() {
     pid_ = -1;
 }
 
+bool ChildProcess::WaitForError(const std::string& text, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (err_.find(text) == std::string::npos) {
+        if (errFd_ < 0 || Clock::now() >= deadline) return false;
+        Pump(MillisecondsLeft(deadline));
+    }
+    return true;
+}
+
 bool ChildProcess::Signal(int sig) { return pid_ > 0 && ::kill(pid_, sig) == 0; }
 
 // Waits up to timeoutMs for output on either pipe and appends what came.

@@ -32,6 +32,9 @@ public:
     // Reads standard output up to the first newline; false when none came in time.
     bool ReadLine(std::string& line, std::chrono::milliseconds timeout);
 
+    // Reads standard error until it holds `text`; false when it did not come in time.
+    bool WaitForError(const std::string& text, std::chrono::milliseconds timeout);
+
     // Sends `sig` to the child while it runs.
     bool Signal(int sig);
 
