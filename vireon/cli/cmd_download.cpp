@@ -6,6 +6,7 @@
 // Recordings that could not be stored are kept in the data directory's "unstored"
 // folder, and the message gives the vireon-cli process command that stores them.
 // SIGINT and SIGTERM end the command promptly; what was stored stays stored.
+#include "vireon/common/MessageCaptions.h"
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -245,7 +246,7 @@ void RunDownload(const DownloadCliOptions& options) {
         if (!db.FindUserById(options.userId, user, found)) FailWith("cannot read the users of " + database.string());
         if (!found) {
             // The recorder's data would have no owner.
-            reporter.Report(kAttentionCaption, kNoUserMessage, ReportIcon::Warning);
+            reporter.Report(kCaptionAttention, kNoUserMessage, ReportIcon::Warning);
             Fail(1);
         }
     }

@@ -1,3 +1,4 @@
+#include "vireon/common/MessageCaptions.h"
 #include "vireon/device/DownloadControl.h"
 
 #include <chrono>
@@ -112,7 +113,7 @@ void CDownloadControl::Shutdown() {
 bool CDownloadControl::StartDownloadFolder() {
     downloadFolder_ = MakeDownloadFolder(options_.workDirectory);
     if (!downloadFolder_.empty()) return true;
-    reporter_.Report(kAttentionCaption,
+    reporter_.Report(kCaptionAttention,
                      "The recordings cannot be saved: no folder can be made in \"" + options_.workDirectory.string() +
                          "\".",
                      ReportIcon::Warning);
@@ -149,7 +150,7 @@ void CDownloadControl::GetDataFromNewDevice() {
         return;
     }
     if (!connected) {
-        reporter_.Report(kAttentionCaption, kConnectFailedMessage, ReportIcon::Warning);
+        reporter_.Report(kCaptionAttention, kConnectFailedMessage, ReportIcon::Warning);
         Ended(DownloadOutcome::ConnectFailed);
         return;
     }
@@ -172,7 +173,7 @@ void CDownloadControl::GetDataFromNewDevice() {
             const bool stopped = shuttingDown_;
             progress.End();
             link.Disconnect();
-            if (!stopped) reporter_.Report(kAttentionCaption, kBlockFailedMessage, ReportIcon::Warning);
+            if (!stopped) reporter_.Report(kCaptionAttention, kBlockFailedMessage, ReportIcon::Warning);
             KeepLeftovers();
             Ended(stopped ? DownloadOutcome::Stopped : DownloadOutcome::BlockFailed);
             return;

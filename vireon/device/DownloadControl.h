@@ -13,6 +13,7 @@
 // that runs the timers (the user-interface thread). The listener hands over only by
 // starting timer 1126 or 1127 and ending; the UI thread joins it before it touches
 // the download list.
+#include "vireon/common/MessageCaptions.h"
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -35,7 +36,6 @@ inline constexpr int kDiscoveryTimer = 1125;       // 1000 ms
 inline constexpr int kProcessStreamTimer = 1126;   // 500 ms, one shot
 inline constexpr int kCommandDownloadTimer = 1127; // 100 ms, one shot
 
-inline constexpr const char* kAttentionCaption = "Attention";
 inline constexpr const char* kNoUserMessage = "Please create a new user before sending ECG data. ";
 inline constexpr const char* kConnectFailedMessage = "Please send data again.  ";
 inline constexpr const char* kBlockFailedMessage = "Can't send data successfully, please send again.";

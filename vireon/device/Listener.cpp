@@ -1,5 +1,6 @@
 // The listener thread of the download control: keeps the adapter's port open, waits
 // for a recorder to talk, and reads an older recorder's stream itself.
+#include "vireon/common/MessageCaptions.h"
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -98,7 +99,7 @@ void CDownloadControl::Listen() {
         const std::string user = UserName();
         if (user.empty()) {
             port.Close();
-            reporter_.Report(kAttentionCaption, kNoUserMessage, ReportIcon::Warning);
+            reporter_.Report(kCaptionAttention, kNoUserMessage, ReportIcon::Warning);
             SleepUnlessStopped(&shuttingDown_, milliseconds(1000));
             Abort(DownloadOutcome::NoUser);
             return;

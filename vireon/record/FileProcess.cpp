@@ -1,4 +1,5 @@
 // The processing pipeline: a batch of raw record files becomes stored records.
+#include "vireon/common/MessageCaptions.h"
 #include "vireon/record/FileProcess.h"
 
 #include <algorithm>
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kCaption = "Attention";
 
 // What became of one file of the list.
 struct FileOutcome {
@@ -107,7 +107,7 @@ FileProcessResult FileProcess(const std::vector<fs::path>& downloadList, int32_t
     {
         CRecordDatabase db(reporter);
         if (!db.OpenDefault(databasePath) || !db.LoadConfig(config)) {
-            reporter.Report(kCaption,
+            reporter.Report(kCaptionAttention,
                             "No recording was stored: the database " + Quoted(databasePath) +
                                 " cannot be used. The recordings were kept and can be processed again.",
                             ReportIcon::Warning);
@@ -121,7 +121,7 @@ FileProcessResult FileProcess(const std::vector<fs::path>& downloadList, int32_t
     fs::path workDirectory = options.workDirectory;
     if (workDirectory.empty()) workDirectory = ownWork.emplace("vireon-batch").Path();
     if (workDirectory.empty()) {
-        reporter.Report(kCaption,
+        reporter.Report(kCaptionAttention,
                         "No recording was stored: no work folder can be made in the data directory " +
                             Quoted(DataDirectoryPath()) + ". The recordings were kept and can be processed again.",
                         ReportIcon::Warning);
@@ -169,7 +169,7 @@ FileProcessResult FileProcess(const std::vector<fs::path>& downloadList, int32_t
                 where = " The file was kept as " + Quoted(moved) + ".";
             }
         }
-        reporter.Report(kCaption, "The recording " + Quoted(downloadList[i]) + " was not stored: " + skip.reason + "." + where,
+        reporter.Report(kCaptionAttention, "The recording " + Quoted(downloadList[i]) + " was not stored: " + skip.reason + "." + where,
                         ReportIcon::Warning);
         result.skipped.push_back(std::move(skip));
     }
@@ -192,7 +192,7 @@ FileProcessResult FileProcess(const std::vector<fs::path>& downloadList, int32_t
     }
     if (!stored) {
         for (const RecordEntry& e : batch) RemoveDerivedFiles(e);
-        reporter.Report(kCaption,
+        reporter.Report(kCaptionAttention,
                         "No recording was stored: the records could not be saved in the database " +
                             Quoted(databasePath) + ". The recordings were kept and can be processed again.",
                         ReportIcon::Warning);

@@ -1,3 +1,4 @@
+#include "vireon/common/MessageCaptions.h"
 #include "vireon/storage/DatabaseExport.h"
 
 #include <cstdio>
@@ -13,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool Refuse(Reporter& reporter, const std::string& text) {
-    reporter.Report("Error", text, ReportIcon::Warning);
+    reporter.Report(kCaptionError, text, ReportIcon::Warning);
     return false;
 }
 
@@ -43,7 +44,7 @@ bool ExportDatabase(const fs::path& database, const fs::path& target, Reporter& 
     if (!BackupDatabase(source.get(), copy.Path(), step, error)) return Refuse(reporter, cannotSave + error);
     source.reset();
     if (!copy.Commit()) return Refuse(reporter, cannotSave + copy.Error());
-    reporter.Report("Export", "Export Vireon database completely.", ReportIcon::Information);
+    reporter.Report(kCaptionExport, "Export Vireon database completely.", ReportIcon::Information);
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include "vireon/common/MessageCaptions.h"
 #include "vireon/storage/DatabaseImport.h"
 
 #include <sys/stat.h>
@@ -70,7 +71,7 @@ bool ImportDatabase(const fs::path& source, const fs::path& receiving, Reporter&
     ImportSource from;
     if (!OpenSource(from, source, reporter)) return false;
     if (SameFile(source, receiving))
-        return Refuse(reporter, "Error",
+        return Refuse(reporter, kCaptionError,
                       source.string() +
                           " is the receiving database itself; importing it would store every "
                           "recording a second time");
@@ -125,7 +126,7 @@ bool ImportDatabase(const fs::path& source, const fs::path& receiving, Reporter&
     result.recordsFailed = Count(inSource - copied);
     result.recordsWithoutUser = Count(withoutUser);
     if (withoutUser > 0)
-        reporter.Report("Error",
+        reporter.Report(kCaptionError,
                         std::to_string(withoutUser) + " recording(s) of " + source.string() +
                             " belong to no user of that file and were not imported",
                         ReportIcon::Warning);

@@ -1,3 +1,4 @@
+#include "vireon/common/MessageCaptions.h"
 #include "vireon/storage/ImportSource.h"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ bool ImportSource::Open(const fs::path& file) {
     // file shows, which a read-only connection does not roll back.
     if (sql::Execute(db, "select count(*) from sqlite_master", error) != SQLITE_OK) {
         if (sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK)
-            return Refuse("Error",
+            return Refuse(kCaptionError,
                           file.string() +
                               " was left in the middle of a change (a journal lies beside it); it is not "
                               "imported");
@@ -61,17 +62,17 @@ bool ImportSource::Open(const fs::path& file) {
     if (!InspectSchema(db, schema, error))
         return Refuse(kCaptionSqliteError, file.string() + " cannot be read: " + error);
     if (schema.kind != SchemaKind::Records)
-        return Refuse("Error", file.string() + " is not a Vireon database: " +
+        return Refuse(kCaptionError, file.string() + " is not a Vireon database: " +
                                    (schema.problem.empty() ? "it holds no tables" : schema.problem));
 
     sql::Statement check(db, "PRAGMA quick_check");
     if (!check.ok())
         return Refuse(kCaptionSqliteError, file.string() + " cannot be checked: " + sqlite3_errmsg(db));
     const int rc = check.Step();
-    if (rc != SQLITE_ROW) return Refuse("Error", file.string() + " is damaged: " + sqlite3_errmsg(db));
+    if (rc != SQLITE_ROW) return Refuse(kCaptionError, file.string() + " is damaged: " + sqlite3_errmsg(db));
     if (std::string found = check.Text(0); found != "ok") {
         std::replace(found.begin(), found.end(), '\n', ' ');
-        return Refuse("Error", file.string() + " is damaged: " + found);
+        return Refuse(kCaptionError, file.string() + " is damaged: " + found);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 // triggers and views switched off. Before any row is read, Patients and Records
 // must be plain tables with exactly their columns and the file must pass SQLite's
 // quick check. Serial numbers are read as stored, 64-bit.
+#include "vireon/common/MessageCaptions.h"
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -41,7 +42,7 @@ private:
     sql::Connection db_;
     std::filesystem::path file_;
     std::string error_;
-    const char* errorCaption_ = "Error";
+    const char* errorCaption_ = kCaptionError;
 };
 
 }  // namespace vireon

@@ -3,6 +3,7 @@
 // user action: open, a few operations, close. Operations return a success flag;
 // a failed statement is reported through the Reporter with its caption and
 // SQLite's own message, and kept as the last failure.
+#include "vireon/common/MessageCaptions.h"
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -17,13 +18,6 @@
 #include "vireon/storage/StorageTypes.h"
 
 namespace vireon {
-
-// Captions of the failure reports.
-inline constexpr const char* kCaptionSqliteError = "SQLite Error";
-inline constexpr const char* kCaptionInsert = "SQLite Error - Insert";
-inline constexpr const char* kCaptionUpdate = "SQLite Error - update";
-inline constexpr const char* kCaptionDelete = "SQLite Error - DELETE";
-inline constexpr const char* kCaptionGetSerial = "SQLite Error - get serial";
 
 // database.db in the data directory (created when missing); empty when the data
 // directory cannot be created.

@@ -1,4 +1,5 @@
 // CRecordDatabase: storing, listing, loading, updating and deleting records.
+#include "vireon/common/MessageCaptions.h"
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -214,7 +215,7 @@ bool CRecordDatabase::ReadRecordRow(RecordEntry& entry, bool writeFiles, bool* f
     for (const auto& f : files) {
         const fs::path file = dir / WorkingFileName(entry.serialno, f.extension);
         if (WriteWholeFile(file, query.Blob(f.column)) != FileStatus::Ok)
-            return Fail("Error", "Could not write the working file " + file.string());
+            return Fail(kCaptionError, "Could not write the working file " + file.string());
         *f.path = file.string();
     }
     return true;

@@ -1,3 +1,4 @@
+#include "vireon/common/MessageCaptions.h"
 #include "vireon/storage/UserDatabaseFile.h"
 
 #include <cstdio>
@@ -43,7 +44,7 @@ bool CreateUserDatabaseFile(const UserRecord& user, const fs::path& database, co
 
     // Only the temporary copy is ever removed on failure, never a file found here.
     auto fail = [&](const std::string& reason) {
-        reporter.Report("Error", "Could not create database file " + file.string() + ": " + reason,
+        reporter.Report(kCaptionError, "Could not create database file " + file.string() + ": " + reason,
                         ReportIcon::Warning);
         return false;
     };
