@@ -6,7 +6,6 @@
 // Recordings that could not be stored are kept in the data directory's "unstored"
 // folder, and the message gives the vireon-cli process command that stores them.
 // SIGINT and SIGTERM end the command promptly; what was stored stays stored.
-#include "vireon/common/MessageCaptions.h"
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -25,6 +24,7 @@
 
 #include "CliOutput.h"
 #include "CliRegistry.h"
+#include "vireon/common/MessageCaptions.h"
 #include "vireon/common/WorkFolder.h"
 #include "vireon/device/DownloadControl.h"
 #include "vireon/record/FileProcess.h"

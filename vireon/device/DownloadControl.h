@@ -13,7 +13,6 @@
 // that runs the timers (the user-interface thread). The listener hands over only by
 // starting timer 1126 or 1127 and ending; the UI thread joins it before it touches
 // the download list.
-#include "vireon/common/MessageCaptions.h"
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -22,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "vireon/common/MessageCaptions.h"
 #include "vireon/common/Reporter.h"
 #include "vireon/device/DeviceSettings.h"
 #include "vireon/device/DownloadFiles.h"

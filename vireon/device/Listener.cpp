@@ -1,10 +1,10 @@
 // The listener thread of the download control: keeps the adapter's port open, waits
 // for a recorder to talk, and reads an older recorder's stream itself.
-#include "vireon/common/MessageCaptions.h"
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "vireon/common/MessageCaptions.h"
 #include "vireon/device/DownloadControl.h"
 #include "vireon/device/SerialPort.h"
 #include "vireon/device/StopFlag.h"

@@ -1,9 +1,9 @@
 // Detrending of the RR series: least-squares polynomials and smoothness priors.
-#include "vireon/common/MessageCaptions.h"
 #include <climits>
 #include <cmath>
 #include <vector>
 
+#include "vireon/common/MessageCaptions.h"
 #include "vireon/common/Reporter.h"
 #include "vireon/hrv/BandedSolver.h"
 #include "vireon/hrv/HrvEngine.h"

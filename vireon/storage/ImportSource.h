@@ -5,12 +5,12 @@
 // triggers and views switched off. Before any row is read, Patients and Records
 // must be plain tables with exactly their columns and the file must pass SQLite's
 // quick check. Serial numbers are read as stored, 64-bit.
-#include "vireon/common/MessageCaptions.h"
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "vireon/common/MessageCaptions.h"
 #include "vireon/storage/SqliteHandles.h"
 #include "vireon/storage/StorageTypes.h"
 

@@ -3,7 +3,6 @@
 // user action: open, a few operations, close. Operations return a success flag;
 // a failed statement is reported through the Reporter with its caption and
 // SQLite's own message, and kept as the last failure.
-#include "vireon/common/MessageCaptions.h"
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -11,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vireon/common/MessageCaptions.h"
 #include "vireon/common/Reporter.h"
 #include "vireon/hrv/AnalysisConfig.h"
 #include "vireon/record/RecordEntry.h"

@@ -1,10 +1,10 @@
 // CRecordDatabase: storing, listing, loading, updating and deleting records.
-#include "vireon/common/MessageCaptions.h"
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <system_error>
 
+#include "vireon/common/MessageCaptions.h"
 #include "vireon/record/DerivedFiles.h"
 #include "vireon/storage/DatabaseTransaction.h"
 #include "vireon/storage/RecordBlobs.h"
