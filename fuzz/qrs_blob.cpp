@@ -6,23 +6,24 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "vireon/record/DerivedFiles.h"
+#include "vireon/common/LittleEndian.h"
 #include "vireon/storage/RecordBlobs.h"
 
 using namespace vireon;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> input(data, size);
-    const std::vector<int32_t> words = blob::BytesToWords(input);
+    const std::vector<int32_t> words = le::DecodeInts(input);
     FUZZ_CHECK(words.size() == size / 4);
     for (size_t i = 0; i < words.size(); ++i)
         FUZZ_CHECK(words[i] == static_cast<int32_t>(fuzz::WordAt(input, i)));
-    const blob::Bytes whole = blob::WordsToBytes(words);
+    const blob::Bytes whole = le::EncodeInts(words);
     FUZZ_CHECK(whole.size() == 4 * words.size());
     FUZZ_CHECK(std::equal(whole.begin(), whole.end(), input.begin()));
 
     std::vector<float> floats(words.size());
     for (size_t i = 0; i < words.size(); ++i) floats[i] = std::bit_cast<float>(words[i]);
-    FUZZ_CHECK(blob::FloatsToBytes(floats) == whole);
+    FUZZ_CHECK(le::EncodeFloats(floats) == whole);
 
     std::vector<int32_t> intervals{3}, types{3, 4};
     RriSignedToIntervals(words, intervals, types);
@@ -33,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(types[i] == (words[i] >= 0 ? 1 : 0));
         if (words[i] == INT32_MIN) expected[i] = -INT32_MAX;
     }
-    FUZZ_CHECK(blob::EncodeQrs(intervals, types) == blob::WordsToBytes(expected));
+    FUZZ_CHECK(blob::EncodeQrs(intervals, types) == le::EncodeInts(expected));
     return 0;
 }

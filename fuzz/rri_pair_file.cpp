@@ -5,8 +5,8 @@
 #include <climits>
 
 #include "fuzz/FuzzSupport.h"
+#include "vireon/common/LittleEndian.h"
 #include "vireon/record/DerivedFiles.h"
-#include "vireon/storage/RecordBlobs.h"
 
 using namespace vireon;
 
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // What the database stores from these bytes (any length: whole pairs are used).
-    const std::vector<int32_t> words = blob::BytesToWords(input);
+    const std::vector<int32_t> words = le::DecodeInts(input);
     FUZZ_CHECK(words.size() == size / 4);
     const std::vector<int32_t> signedWords = RriPairsToSigned(words);
     FUZZ_CHECK(signedWords.size() == words.size() / 2);

@@ -4,7 +4,6 @@
 // the HRV results with trend and spectra.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -15,6 +14,8 @@
 #include "CliOutput.h"
 #include "CliRegistry.h"
 #include "SettingsFlags.h"
+#include "vireon/common/BeatTypes.h"
+#include "vireon/common/LittleEndian.h"
 #include "vireon/common/Reporter.h"
 #include "vireon/record/PipelineRecording.h"
 #include "vireon/record/RawRecordFile.h"
@@ -40,12 +41,7 @@ RawRecord LoadRawRecord(const std::string& path) {
 void WriteSignal(const std::string& path, const std::vector<float>& signal) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) FailWith("cannot open " + path + " for writing");
-    std::vector<unsigned char> bytes(signal.size() * 4);
-    for (size_t i = 0; i < signal.size(); ++i) {
-        uint32_t bits;
-        std::memcpy(&bits, &signal[i], 4);
-        for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
-    }
+    const std::vector<unsigned char> bytes = le::EncodeFloats(signal);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) FailWith("cannot write " + path);
@@ -57,7 +53,7 @@ nlohmann::json HeaderJson(const RawRecordHeader& h) {
             {"stLevel", h.stLevel},     {"sdnn", h.sdnn},           {"year", h.year}};
 }
 
-nlohmann::json BeatsJson(const RecordingAnalysis& a) {
+nlohmann::json BeatsJson(const ProcessedRecording& a) {
     nlohmann::json beats = nlohmann::json::array();
     for (size_t i = 0; i < a.beatPositions.size(); ++i) beats.push_back({a.beatPositions[i], a.beatTypes[i]});
     return beats;
@@ -75,16 +71,16 @@ nlohmann::json HrvJson(const HrvResult& r) {
     return hrv;
 }
 
-nlohmann::json SpectraJson(const RecordingAnalysis& a) {
+nlohmann::json SpectraJson(const ProcessedRecording& a) {
     const char* names[4] = {"fftRaw", "arRaw", "fftDetrended", "arDetrended"};
     nlohmann::json spectra = nlohmann::json::object();
     for (size_t s = 0; s < 4; ++s) spectra[names[s]] = a.spectra[s];
     return spectra;
 }
 
-void PrintSummary(const std::string& path, const RecordingAnalysis& a) {
+void PrintSummary(const std::string& path, const ProcessedRecording& a) {
     size_t normal = 0;
-    for (int32_t t : a.beatTypes) normal += t == 1 ? 1 : 0;
+    for (int32_t t : a.beatTypes) normal += t == kBeatNormal ? 1 : 0;
     const double share = a.beatTypes.empty() ? 0.0 : 100.0 * static_cast<double>(normal) / a.beatTypes.size();
     std::printf("file: %s\n", path.c_str());
     std::printf("inputWords: %lld\n", static_cast<long long>(a.blocks.inputWords));
@@ -115,8 +111,8 @@ void RunAnalyze(const AnalyzeOptions& options) {
     if (!bad.empty()) FailWith(bad);
 
     RawRecord record = LoadRawRecord(options.rawFile);
-    RecordingAnalysis analysis;
-    AnalysisOptions keep;
+    ProcessedRecording analysis;
+    ProcessSignalOptions keep;
     keep.keepBeats = true;
     keep.keepLibraryOutput = !options.signalOut.empty();
     ProcessSignal(std::move(record), 0, keep, analysis);

@@ -3,13 +3,11 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <system_error>
 
-#include "vireon/record/RawRecordFile.h"
+#include "vireon/common/LittleEndian.h"
+#include "vireon/record/WholeFile.h"
 
 namespace vireon {
 
@@ -26,27 +24,9 @@ fs::path DownloadFilePath(const fs::path& directory, int number) {
 }
 
 bool WriteDownloadFile(const fs::path& file, std::span<const float> values) {
-    constexpr size_t kHeaderWords = sizeof(RawRecordHeader) / sizeof(float);
-    bool ok = false;
-    if (values.size() >= kHeaderWords) {
-        // The recording's first 12 values are its header; it carries its own padding.
-        RawRecordHeader header;
-        std::memcpy(static_cast<void*>(&header), values.data(), sizeof header);
-        ok = WriteRawRecordFile(file, header, values.subspan(kHeaderWords), 0) == FileStatus::Ok;
-    } else {
-        // Too short to hold a header: kept as received, so processing can say so.
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        for (float v : values) {
-            uint32_t bits;
-            static_assert(sizeof bits == sizeof v);
-            std::memcpy(&bits, &v, sizeof bits);
-            const unsigned char le[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-                                         static_cast<unsigned char>(bits >> 16),
-                                         static_cast<unsigned char>(bits >> 24)};
-            out.write(reinterpret_cast<const char*>(le), 4);
-        }
-        ok = static_cast<bool>(out);
-    }
+    // The values as received, header and padding included; a recording too short to
+    // hold a header is kept as it is too, so processing can say so.
+    const bool ok = WriteWholeFile(file, le::EncodeFloats(values)) == FileStatus::Ok;
     if (!ok) {
         std::error_code ec;
         fs::remove(file, ec);

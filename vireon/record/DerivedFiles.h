@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "vireon/record/RawRecordFile.h"  // FileStatus
+#include "vireon/record/WholeFile.h"
 
 namespace vireon {
 
@@ -47,9 +48,5 @@ struct SpectraArrays {
 };
 FileStatus WritePsdFile(const std::filesystem::path& file, const std::array<std::span<const float>, 4>& spectra);
 FileStatus ReadPsdFile(const std::filesystem::path& file, SpectraArrays& out);
-
-// Whole-file byte helpers shared by the readers above and the database layer.
-FileStatus ReadWholeFile(const std::filesystem::path& file, std::vector<unsigned char>& bytes);
-FileStatus WriteWholeFile(const std::filesystem::path& file, std::span<const unsigned char> bytes);
 
 }  // namespace vireon

@@ -9,8 +9,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+
+#include "vireon/common/LittleEndian.h"
+#include "vireon/record/WholeFile.h"
 
 namespace vireon {
 
@@ -18,38 +19,6 @@ namespace {
 
 constexpr int64_t kHeaderWords = 12;
 constexpr int64_t kSkippedWords = 48;  // l = words - 48: the trailing 36 words are never read
-
-float FromLittleEndian(const unsigned char* p) {
-    uint32_t bits = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                    static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-void ToLittleEndian(float v, unsigned char* p) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    p[0] = static_cast<unsigned char>(bits);
-    p[1] = static_cast<unsigned char>(bits >> 8);
-    p[2] = static_cast<unsigned char>(bits >> 16);
-    p[3] = static_cast<unsigned char>(bits >> 24);
-}
-
-bool WriteWords(std::ofstream& out, std::span<const float> words) {
-    unsigned char buffer[4096];
-    size_t used = 0;
-    for (float w : words) {
-        ToLittleEndian(w, buffer + used);
-        used += 4;
-        if (used == sizeof buffer) {
-            out.write(reinterpret_cast<const char*>(buffer), static_cast<std::streamsize>(used));
-            used = 0;
-        }
-    }
-    out.write(reinterpret_cast<const char*>(buffer), static_cast<std::streamsize>(used));
-    return static_cast<bool>(out);
-}
 
 RawRecordHeader HeaderFromWords(const float* w) {
     RawRecordHeader h;
@@ -141,7 +110,7 @@ FileStatus ParseRawRecord(std::span<const unsigned char> bytes, RawRecord& out) 
     }
     // Every whole word, the header and the never-read trailing words included.
     for (int64_t i = 0; i < words; ++i) {
-        const float v = FromLittleEndian(bytes.data() + 4 * i);
+        const float v = le::LoadFloat(bytes.data() + 4 * i);
         if (!IsRecorderValue(v)) {
             out.problem = "value " + std::to_string(i + 1) + " of the file is " + FloatText(v) +
                           ", not a whole number from 0 to 4095";
@@ -149,7 +118,7 @@ FileStatus ParseRawRecord(std::span<const unsigned char> bytes, RawRecord& out) 
         }
     }
     float head[kHeaderWords];
-    for (int64_t i = 0; i < kHeaderWords; ++i) head[i] = FromLittleEndian(bytes.data() + 4 * i);
+    for (int64_t i = 0; i < kHeaderWords; ++i) head[i] = le::LoadFloat(bytes.data() + 4 * i);
     const RawRecordHeader header = HeaderFromWords(head);
     if (!IsCalendarDate(header)) {
         char text[128];
@@ -163,8 +132,7 @@ FileStatus ParseRawRecord(std::span<const unsigned char> bytes, RawRecord& out) 
     out.inputWords = words - kSkippedWords;
     if (out.inputWords <= 0) return FileStatus::Ok;
     out.input.resize(static_cast<size_t>(out.inputWords));
-    const unsigned char* first = bytes.data() + sizeof(RawRecordHeader);
-    for (size_t i = 0; i < out.input.size(); ++i) out.input[i] = FromLittleEndian(first + 4 * i);
+    le::DecodeFloatsInto(bytes.data() + sizeof(RawRecordHeader), out.input);
     return FileStatus::Ok;
 }
 
@@ -208,16 +176,17 @@ std::string RawRecordRefusal(FileStatus status, const RawRecord& record) {
     }
 }
 
+std::vector<unsigned char> EncodeRawRecord(const RawRecordHeader& header, std::span<const float> samples,
+                                           size_t padding) {
+    std::vector<unsigned char> bytes((kHeaderWords + samples.size() + padding) * le::kWordBytes, 0);
+    le::EncodeFloatsInto(WordsFromHeader(header), bytes.data());
+    le::EncodeFloatsInto(samples, bytes.data() + kHeaderWords * le::kWordBytes);
+    return bytes;  // the padding words stay zero
+}
+
 FileStatus WriteRawRecordFile(const std::filesystem::path& file, const RawRecordHeader& header,
                               std::span<const float> samples, size_t padding) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return FileStatus::CannotOpen;
-    const auto words = WordsFromHeader(header);
-    if (!WriteWords(out, words) || !WriteWords(out, samples)) return FileStatus::WriteError;
-    const std::vector<float> zeros(padding, 0.0f);
-    if (!WriteWords(out, zeros)) return FileStatus::WriteError;
-    out.close();
-    return out ? FileStatus::Ok : FileStatus::WriteError;
+    return WriteWholeFile(file, EncodeRawRecord(header, samples, padding));
 }
 
 }  // namespace vireon

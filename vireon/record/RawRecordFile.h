@@ -78,8 +78,12 @@ FileStatus ReadRawRecordFile(const std::filesystem::path& file, RawRecord& out);
 // first: "is not a raw recording (value 7 of the file is 2147483648, ...)".
 std::string RawRecordRefusal(FileStatus status, const RawRecord& record);
 
-// Writes header, samples and `padding` trailing zero words (a recorder's file ends
-// with 36 words that are never read).
+// The bytes of a raw record file: header, samples and `padding` trailing zero
+// words (a recorder's file ends with 36 words that are never read).
+std::vector<unsigned char> EncodeRawRecord(const RawRecordHeader& header, std::span<const float> samples,
+                                           size_t padding = 36);
+
+// Writes the bytes of EncodeRawRecord as a whole.
 FileStatus WriteRawRecordFile(const std::filesystem::path& file, const RawRecordHeader& header,
                               std::span<const float> samples, size_t padding = 36);
 

@@ -1,33 +1,22 @@
 #include "vireon/storage/RecordBlobs.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
+
+#include "vireon/common/BeatTypes.h"
+#include "vireon/common/LittleEndian.h"
 
 namespace vireon::blob {
 
 namespace {
 
-void PutWord(Bytes& out, size_t slot, uint32_t word) {
-    unsigned char* p = out.data() + slot * 4;
-    p[0] = static_cast<unsigned char>(word);
-    p[1] = static_cast<unsigned char>(word >> 8);
-    p[2] = static_cast<unsigned char>(word >> 16);
-    p[3] = static_cast<unsigned char>(word >> 24);
-}
-void PutFloat(Bytes& out, size_t slot, float v) { PutWord(out, slot, std::bit_cast<uint32_t>(v)); }
-void PutInt(Bytes& out, size_t slot, int32_t v) { PutWord(out, slot, static_cast<uint32_t>(v)); }
+void PutFloat(Bytes& out, size_t slot, float v) { le::StoreFloat(out.data() + slot * le::kWordBytes, v); }
+void PutInt(Bytes& out, size_t slot, int32_t v) { le::StoreInt(out.data() + slot * le::kWordBytes, v); }
 
 // Slots beyond the blob's end read as zero.
-uint32_t GetWord(std::span<const unsigned char> in, size_t slot) {
-    if ((slot + 1) * 4 > in.size()) return 0;
-    const unsigned char* p = in.data() + slot * 4;
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-float GetFloat(std::span<const unsigned char> in, size_t slot) { return std::bit_cast<float>(GetWord(in, slot)); }
-int32_t GetInt(std::span<const unsigned char> in, size_t slot) { return static_cast<int32_t>(GetWord(in, slot)); }
+float GetFloat(std::span<const unsigned char> in, size_t slot) { return le::FloatAt(in, slot); }
+int32_t GetInt(std::span<const unsigned char> in, size_t slot) { return le::IntAt(in, slot); }
 int32_t GetFloatAsInt(std::span<const unsigned char> in, size_t slot) { return TruncateToInt(GetFloat(in, slot)); }
 
 // Where each stored hrv slot comes from: slots 0..45 hold values 0..45, then the
@@ -132,24 +121,6 @@ void DecodeBeat(std::span<const unsigned char> in, RecordEntry& e) {
     for (size_t i = 0; i < 200; ++i) e.beatA[i] = GetInt(in, 200 + i);
 }
 
-Bytes WordsToBytes(std::span<const int32_t> words) {
-    Bytes out(words.size() * 4);
-    for (size_t i = 0; i < words.size(); ++i) PutInt(out, i, words[i]);
-    return out;
-}
-
-Bytes FloatsToBytes(std::span<const float> values) {
-    Bytes out(values.size() * 4);
-    for (size_t i = 0; i < values.size(); ++i) PutFloat(out, i, values[i]);
-    return out;
-}
-
-std::vector<int32_t> BytesToWords(std::span<const unsigned char> bytes) {
-    std::vector<int32_t> words(bytes.size() / 4);
-    for (size_t i = 0; i < words.size(); ++i) words[i] = GetInt(bytes, i);
-    return words;
-}
-
 Bytes EncodeQrs(std::span<const int32_t> intervals, std::span<const int32_t> types) {
     const size_t count = std::min(intervals.size(), types.size());
     Bytes out(count * 4);
@@ -157,7 +128,7 @@ Bytes EncodeQrs(std::span<const int32_t> intervals, std::span<const int32_t> typ
         // Negating INT32_MIN is undefined; no real interval comes near it.
         const int32_t v = intervals[i] == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max()
                                                                                 : intervals[i];
-        PutInt(out, i, types[i] != 0 ? v : -v);
+        PutInt(out, i, types[i] != kBeatNonNormal ? v : -v);
     }
     return out;
 }

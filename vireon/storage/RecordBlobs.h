@@ -47,11 +47,6 @@ void DecodeFeature(std::span<const unsigned char> bytes, RecordEntry& entry);
 Bytes EncodeBeat(const RecordEntry& entry);
 void DecodeBeat(std::span<const unsigned char> bytes, RecordEntry& entry);
 
-// 32-bit words to and from little-endian bytes.
-Bytes WordsToBytes(std::span<const int32_t> words);
-Bytes FloatsToBytes(std::span<const float> values);
-std::vector<int32_t> BytesToWords(std::span<const unsigned char> bytes);  // whole words only
-
 // The qrs column from interval and type arrays: the interval, negated when its
 // type is 0.
 Bytes EncodeQrs(std::span<const int32_t> intervals, std::span<const int32_t> types);
