@@ -5,6 +5,8 @@
 #include <functional>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "fuzz/FuzzSupport.h"
 #include "vireon/common/SystemSettings.h"
 #include "vireon/device/DeviceSettings.h"
@@ -18,6 +20,9 @@ constexpr const char* kFallback =
     "\x01"
     "fallback";
 constexpr int kIntFallback = -123456789;
+
+// The settings' tree, read back from the text they give.
+json TreeOf(const SystemSettings& settings) { return json::parse(settings.Text()); }
 
 bool SameDevice(const DeviceSettings& a, const DeviceSettings& b) {
     return a.accessCodeA == b.accessCodeA && a.accessCodeB == b.accessCodeB &&
@@ -46,11 +51,11 @@ void CheckTree(const SystemSettings& settings, const json& node, const std::stri
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const SystemSettings settings = SystemSettings::FromText(text);
-    FUZZ_CHECK(settings.Json().is_object());
+    FUZZ_CHECK(TreeOf(settings).is_object());
     const json parsed = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    FUZZ_CHECK(settings.Json() == (parsed.is_object() ? parsed : json::object()));
+    FUZZ_CHECK(TreeOf(settings) == (parsed.is_object() ? parsed : json::object()));
 
-    CheckTree(settings, settings.Json(), "", 0);
+    CheckTree(settings, TreeOf(settings), "", 0);
 
     // The device settings: each key or its default, and a store that reads back equal.
     const DeviceSettings device = DeviceSettings::From(settings);
@@ -73,11 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     SystemSettings stored = settings;
     device.StoreInto(stored);
-    FUZZ_CHECK(stored.Json().is_object());
+    FUZZ_CHECK(TreeOf(stored).is_object());
     FUZZ_CHECK(SameDevice(DeviceSettings::From(stored), device));
 
     // Written out (as Save does) and read back, the tree is the same.
-    const std::string written = stored.Json().dump(2, ' ', false, json::error_handler_t::replace);
-    FUZZ_CHECK(SystemSettings::FromText(written).Json() == stored.Json());
+    FUZZ_CHECK(TreeOf(SystemSettings::FromText(stored.Text())) == TreeOf(stored));
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace vireon {
 namespace fs = std::filesystem;
@@ -58,7 +59,7 @@ TEST_F(SystemSettingsTest, OnlyAnObjectIsTakenFromText) {
     };
     for (const Case& c : cases) {
         const SystemSettings s = SystemSettings::FromText(c.text);
-        EXPECT_TRUE(s.Json().is_object()) << c.text;
+        EXPECT_TRUE(nlohmann::json::parse(s.Text()).is_object()) << c.text;
         EXPECT_EQ(s.GetString("recorder.accessCodeA", "-"), c.accessCodeA) << c.text;
     }
 }
@@ -67,7 +68,7 @@ TEST_F(SystemSettingsTest, FileAndTextReadTheSame) {
     const std::string text = R"({"serial": {"devicePattern": "/dev/ttyACM%d", "sysfsRoot": 3}})";
     std::ofstream(dir_ / "settings.json") << text;
     const auto fromFile = SystemSettings::LoadFile(dir_ / "settings.json");
-    EXPECT_EQ(fromFile.Json(), SystemSettings::FromText(text).Json());
+    EXPECT_EQ(fromFile.Text(), SystemSettings::FromText(text).Text());
     EXPECT_EQ(fromFile.GetString("serial.devicePattern", ""), "/dev/ttyACM%d");
     EXPECT_EQ(fromFile.GetInt("serial.sysfsRoot", 0), 3);
 }

@@ -3,15 +3,21 @@
 // the sysfs root, later the upload servers): settings.json in the data directory.
 // A missing file or key means the default.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace vireon {
 
 class SystemSettings {
 public:
+    SystemSettings();
+    ~SystemSettings();
+    SystemSettings(const SystemSettings& other);
+    SystemSettings& operator=(const SystemSettings& other);
+    SystemSettings(SystemSettings&& other);
+    SystemSettings& operator=(SystemSettings&& other);
+
     // Reads settings.json from the data directory.
     static SystemSettings Load();
     // Reads the given file; a missing or unreadable file gives empty settings.
@@ -27,11 +33,12 @@ public:
     void SetString(const std::string& dottedKey, const std::string& value);
     bool Save(const std::filesystem::path& file) const;
 
-    const nlohmann::json& Json() const { return json_; }
+    // The settings as the JSON text Save writes (an object, indented by two).
+    std::string Text() const;
 
 private:
-    const nlohmann::json* Find(const std::string& dottedKey) const;
-    nlohmann::json json_ = nlohmann::json::object();
+    struct Tree;  // the parsed JSON object
+    std::unique_ptr<Tree> tree_;
 };
 
 }  // namespace vireon
