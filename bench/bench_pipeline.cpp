@@ -69,7 +69,7 @@ public:
         fs::remove(file, ec);
         NullReporter quiet;
         CRecordDatabase db(quiet);
-        if (!db.OpenDefault(file)) return 0;
+        if (!db.OpenOrCreate(file)) return 0;
         UserRecord user;
         user.id = "bench";
         db.InsertUser(user);

@@ -13,6 +13,7 @@
 
 #include "vireon/record/DerivedFiles.h"
 #include "vireon/storage/DatabaseTransaction.h"
+#include "vireon/common/LittleEndian.h"
 #include "vireon/storage/RecordBlobs.h"
 #include "vireon/storage/RecordDatabase.h"
 
@@ -89,7 +90,7 @@ private:
         dir_ = pattern;
         file_ = dir_ / "database.db";
         CRecordDatabase db(reporter_);
-        if (!db.OpenDefault(file_)) std::abort();
+        if (!db.OpenOrCreate(file_)) std::abort();
         // One record's blobs, copied raw for every row.
         RecordEntry model = MakeEntry(0, 0);
         RecordBlobSet blobs;
@@ -97,11 +98,11 @@ private:
         blobs.blobs[RecordBlobSet::Hrv] = blob::EncodeHrv(model.hrv);
         std::vector<float> graphic;
         for (const auto& s : arrays_.spectra) graphic.insert(graphic.end(), s.begin(), s.end());
-        blobs.blobs[RecordBlobSet::Graphic] = blob::FloatsToBytes(graphic);
-        blobs.blobs[RecordBlobSet::Trend] = blob::WordsToBytes(arrays_.trend);
+        blobs.blobs[RecordBlobSet::Graphic] = le::EncodeFloats(graphic);
+        blobs.blobs[RecordBlobSet::Trend] = le::EncodeInts(arrays_.trend);
         blobs.blobs[RecordBlobSet::Setting] = blob::EncodeSetting(model);
         blobs.blobs[RecordBlobSet::Feature] = blob::EncodeFeature(model);
-        blobs.blobs[RecordBlobSet::Ecg] = blob::FloatsToBytes(arrays_.ecg);
+        blobs.blobs[RecordBlobSet::Ecg] = le::EncodeFloats(arrays_.ecg);
         blobs.blobs[RecordBlobSet::Beat] = blob::EncodeBeat(model);
         blobs.blobs[RecordBlobSet::Qrs] = blob::EncodeQrs(arrays_.intervals, arrays_.types);
 
@@ -131,7 +132,7 @@ void BM_LoadRecordSummaries(benchmark::State& state) {
     Archive& archive = Archive::Get();
     NullReporter reporter;
     CRecordDatabase db(reporter);
-    if (!db.OpenDefault(archive.file())) state.SkipWithError("open failed");
+    if (!db.OpenOrCreate(archive.file())) state.SkipWithError("open failed");
     std::vector<RecordSummary> list;
     size_t u = 0;
     for (auto _ : state) {
@@ -150,7 +151,7 @@ void BM_LoadRecordSummariesWithOpen(benchmark::State& state) {
     size_t u = 0;
     for (auto _ : state) {
         CRecordDatabase db(reporter);
-        if (!db.OpenDefault(archive.file()) || !db.LoadRecordSummaries(archive.users()[u++ % kUsers], list))
+        if (!db.OpenOrCreate(archive.file()) || !db.LoadRecordSummaries(archive.users()[u++ % kUsers], list))
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(list.data());
     }
@@ -162,15 +163,18 @@ void BM_LoadRecord(benchmark::State& state) {
     NullReporter reporter;
     CRecordDatabase db(reporter);
     db.SetWorkDirectory(archive.dir());
-    if (!db.OpenDefault(archive.file())) state.SkipWithError("open failed");
+    if (!db.OpenOrCreate(archive.file())) state.SkipWithError("open failed");
     int32_t serial = 0;
     for (auto _ : state) {
-        RecordEntry entry;
-        entry.serialno = archive.firstRecord() + (serial++ * 97) % archive.recordCount();
-        if (!db.LoadRecord(entry) || entry.length != kSamples) state.SkipWithError("load failed");
+        std::optional<RecordEntry> entry;
+        const int32_t serialno = archive.firstRecord() + (serial++ * 97) % archive.recordCount();
+        if (!db.LoadRecord(serialno, entry) || !entry || entry->length != kSamples) {
+            state.SkipWithError("load failed");
+            break;
+        }
         state.PauseTiming();
         // The reader deletes the working files after reading them.
-        for (const std::string& f : {entry.ecgFile, entry.rriFile, entry.trdFile, entry.psdFile}) fs::remove(f);
+        for (const std::string& f : {entry->ecgFile, entry->rriFile, entry->trdFile, entry->psdFile}) fs::remove(f);
         state.ResumeTiming();
     }
 }
@@ -180,7 +184,7 @@ void BM_InsertRecordsBatchOf10(benchmark::State& state) {
     Archive& archive = Archive::Get();
     NullReporter reporter;
     CRecordDatabase db(reporter);
-    if (!db.OpenDefault(archive.file())) state.SkipWithError("open failed");
+    if (!db.OpenOrCreate(archive.file())) state.SkipWithError("open failed");
     const Arrays& a = archive.arrays();
     const fs::path work = archive.dir() / "batch";
     fs::create_directories(work);

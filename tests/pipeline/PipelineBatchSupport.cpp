@@ -11,6 +11,7 @@
 #include "vireon/hrv/HrvEngine.h"
 #include "vireon/record/RawRecordFile.h"
 #include "vireon/record/RecordEntry.h"
+#include "vireon/common/LittleEndian.h"
 #include "vireon/storage/RecordBlobs.h"
 
 namespace vireon::test {
@@ -79,7 +80,7 @@ std::vector<float> Floats(const std::vector<unsigned char>& bytes) {
     return v;
 }
 
-std::vector<int32_t> Words(const std::vector<unsigned char>& bytes) { return blob::BytesToWords(bytes); }
+std::vector<int32_t> Words(const std::vector<unsigned char>& bytes) { return le::DecodeInts(bytes); }
 
 // The stored record equals what the library and the engine give when run by hand.
 void ExpectStoredEqualsReference(const StoredRecord& r, const Reference& ref, const AnalysisConfig& config) {
@@ -107,7 +108,7 @@ void BatchTest::SetUp() {
     fs::create_directories(work_);
     fs::create_directories(dir_.path() / "download");
     CRecordDatabase db(reporter_);
-    ASSERT_TRUE(db.OpenDefault(database_));
+    ASSERT_TRUE(db.OpenOrCreate(database_));
     UserRecord user;
     user.name = "demo@example.org";
     user.id = "P-1";
@@ -145,17 +146,23 @@ std::vector<StoredRecord> BatchTest::Stored() const {
     NullReporter quiet;
     CRecordDatabase db(quiet);
     std::vector<StoredRecord> out;
-    if (!db.Open(database_)) return out;
+    if (!db.OpenAsIs(database_)) return out;
     std::vector<RecordSummary> list;
     EXPECT_TRUE(db.LoadRecordSummaries(owner_, list));
     std::reverse(list.begin(), list.end());  // newest first -> serial order
     for (const RecordSummary& s : list) {
         StoredRecord r;
-        r.summary = s;
-        r.fields.serialno = s.serialno;
-        EXPECT_TRUE(db.LoadRecordFields(r.fields));
-        r.summary.serialno = s.serialno;
-        EXPECT_TRUE(db.LoadRecordRaw(r.summary, r.blobs));
+        std::optional<RecordEntry> fields;
+        EXPECT_TRUE(db.LoadRecordFields(s.serialno, fields));
+        std::optional<StoredRecordRow> row;
+        EXPECT_TRUE(db.LoadRecordRaw(s.serialno, row));
+        if (!fields || !row) {
+            ADD_FAILURE() << "recording " << s.serialno << " is listed but cannot be loaded";
+            continue;
+        }
+        r.fields = std::move(*fields);
+        r.summary = std::move(row->summary);
+        r.blobs = std::move(row->blobs);
         out.push_back(std::move(r));
     }
     return out;

@@ -78,9 +78,12 @@ TEST_F(BatchTest, StoredIntervalsAndResultsEqualTheEngineRunDirectly) {
     config.LF1 = 0.05f;
     {
         CRecordDatabase db(reporter_);
-        ASSERT_TRUE(db.OpenDefault(database_));
+        ASSERT_TRUE(db.OpenOrCreate(database_));
         ASSERT_TRUE(db.SaveConfig(config));
-        ASSERT_TRUE(db.LoadConfig(config));  // as the database gives it back
+        std::optional<AnalysisConfig> stored;
+        ASSERT_TRUE(db.LoadConfig(stored));  // as the database gives it back
+        ASSERT_TRUE(stored);
+        config = *stored;
     }
     std::vector<fs::path> sources;
     synth::SynthOptions withEctopy = Recording(11);
@@ -291,7 +294,7 @@ TEST_F(BatchTest, AFailingInsertStoresNothingKeepsTheRawFilesAndCanBeRepeated) {
     {
         NullReporter quiet;
         CRecordDatabase db(quiet);
-        ASSERT_TRUE(db.OpenDefault(database_));
+        ASSERT_TRUE(db.OpenOrCreate(database_));
     }
     // The second record of the batch is refused by the database.
     ASSERT_EQ(std::system(("sqlite3 '" + database_.string() +

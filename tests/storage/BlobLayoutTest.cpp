@@ -19,7 +19,7 @@ protected:
         arrays = MakeArrays(3, 120, 75000, 256);
         entry = MakeEntry(dir.path(), "rec", 1, arrays, 3);
         CRecordDatabase db(reporter);
-        ASSERT_TRUE(db.OpenDefault(file));
+        ASSERT_TRUE(db.OpenOrCreate(file));
         ASSERT_TRUE(db.InsertRecord(entry));
         ASSERT_GT(entry.serialno, 0);
     }
@@ -113,7 +113,7 @@ TEST(BlobQrs, PairsBecomeSignedWords) {
     a.types = {1, 0, 1};
     RecordEntry e = MakeEntry(dir.path(), "q", 1, a, 0);
     CRecordDatabase db(reporter);
-    ASSERT_TRUE(db.OpenDefault(dir / "db.db"));
+    ASSERT_TRUE(db.OpenOrCreate(dir / "db.db"));
     ASSERT_TRUE(db.InsertRecord(e));
     EXPECT_EQ(ReadColumn(dir / "db.db", "qrs", e.serialno).bytes, IntBytes({200, -210, 0}));
 }

@@ -55,12 +55,13 @@ TEST(Settings, SaveAndLoadRoundTripWithoutRS) {
     TempDir dir;
     CollectingReporter reporter;
     CRecordDatabase db(reporter);
-    ASSERT_TRUE(db.OpenDefault(dir / "db.db"));
+    ASSERT_TRUE(db.OpenOrCreate(dir / "db.db"));
     AnalysisConfig c{0.01f, 0.05f, 0.05f, 0.2f, 0.2f, 0.45f, 2, 321, 33, 9.0f};
     ASSERT_TRUE(db.SaveConfig(c));
-    AnalysisConfig back;
-    back.RS = 4.0f;
-    ASSERT_TRUE(db.LoadConfig(back));
+    std::optional<AnalysisConfig> found;
+    ASSERT_TRUE(db.LoadConfig(found));
+    ASSERT_TRUE(found);
+    const AnalysisConfig& back = *found;
     EXPECT_EQ(back.VLF1, 0.01f);
     EXPECT_EQ(back.VLF2, 0.05f);
     EXPECT_EQ(back.LF1, 0.05f);
@@ -70,7 +71,7 @@ TEST(Settings, SaveAndLoadRoundTripWithoutRS) {
     EXPECT_EQ(back.Method, 2);
     EXPECT_EQ(back.Lamda, 321);
     EXPECT_EQ(back.AROrder, 33);
-    EXPECT_EQ(back.RS, 4.0f);  // never read
+    EXPECT_EQ(back.RS, DefaultAnalysisConfig().RS);  // never read
     EXPECT_TRUE(reporter.Empty());
 }
 
@@ -95,17 +96,16 @@ TEST(Settings, AStoredRowThatBreaksTheRulesIsRefusedNotUsed) {
         CollectingReporter reporter;
         {
             CRecordDatabase db(reporter);
-            ASSERT_TRUE(db.OpenDefault(file));
+            ASSERT_TRUE(db.OpenOrCreate(file));
         }
         ExecOn(file, std::string("update Configs set ") + change);
         CRecordDatabase db(reporter);
-        ASSERT_TRUE(db.OpenDefault(file));
-        AnalysisConfig config{0.01f, 0.02f, 0.03f, 0.04f, 0.05f, 0.06f, 1, 2, 3, 4.0f};
-        const AnalysisConfig before = config;
-        bool found = false;
-        EXPECT_FALSE(db.LoadConfig(config, &found)) << change;
-        EXPECT_TRUE(found);
-        EXPECT_EQ(std::memcmp(&config, &before, sizeof config), 0)
+        ASSERT_TRUE(db.OpenOrCreate(file));
+        const AnalysisConfig before{0.01f, 0.02f, 0.03f, 0.04f, 0.05f, 0.06f, 1, 2, 3, 4.0f};
+        std::optional<AnalysisConfig> config = before;
+        EXPECT_FALSE(db.LoadConfig(config)) << change;
+        ASSERT_TRUE(config);
+        EXPECT_EQ(std::memcmp(&*config, &before, sizeof before), 0)
             << change << ": the caller's settings stay";
         ASSERT_EQ(reporter.Entries().size(), 1u) << change;
         EXPECT_EQ(reporter.Entries()[0].caption, "Error");
@@ -113,12 +113,14 @@ TEST(Settings, AStoredRowThatBreaksTheRulesIsRefusedNotUsed) {
                                                   " break the settings rules and were not used: " + message);
 
         // Shown as stored, so it can be put right.
-        AnalysisConfig stored;
-        ASSERT_TRUE(db.LoadStoredConfig(stored, &found));
-        EXPECT_FALSE(ValidateAnalysisConfig(stored).ok) << change;
+        std::optional<AnalysisConfig> stored;
+        ASSERT_TRUE(db.LoadStoredConfig(stored));
+        ASSERT_TRUE(stored) << change;
+        EXPECT_FALSE(ValidateAnalysisConfig(*stored).ok) << change;
         ASSERT_TRUE(db.SaveConfig(DefaultAnalysisConfig()));
         ASSERT_TRUE(db.LoadConfig(config)) << change;
-        EXPECT_EQ(config.AROrder, 16);
+        ASSERT_TRUE(config);
+        EXPECT_EQ(config->AROrder, 16);
     }
 }
 

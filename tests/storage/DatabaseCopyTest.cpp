@@ -9,6 +9,8 @@
 #include <fstream>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "StorageTestSupport.h"
 #include "vireon/storage/DatabaseExport.h"
 #include "vireon/storage/RecordDatabase.h"
@@ -50,7 +52,7 @@ TEST(Export, IsOneCommittedStateWhileAnotherConnectionWrites) {
     {
         // Five-minute recordings: the copy takes several steps.
         CRecordDatabase db(reporter);
-        ASSERT_TRUE(db.OpenDefault(file));
+        ASSERT_TRUE(db.OpenOrCreate(file));
         UserRecord u = MakeUser("A", "a@mail.example");
         ASSERT_TRUE(db.InsertUser(u));
         for (int i = 0; i < kRecords; ++i) {
@@ -105,7 +107,7 @@ struct UserFileCase {
     explicit UserFileCase(const TempDir& dir, const fs::path& database) : database(database) {
         CollectingReporter reporter;
         CRecordDatabase db(reporter);
-        EXPECT_TRUE(db.OpenDefault(database));
+        EXPECT_TRUE(db.OpenOrCreate(database));
         int seed = 1;
         for (const char* id : {"A", "B"}) {
             UserRecord u = MakeUser(id, std::string(id) + "@mail.example");

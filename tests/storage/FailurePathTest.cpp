@@ -60,7 +60,7 @@ class Failures : public ::testing::Test {
 protected:
     void SetUp() override {
         CRecordDatabase db(reporter);
-        ASSERT_TRUE(db.OpenDefault(file));
+        ASSERT_TRUE(db.OpenOrCreate(file));
         user = MakeUser("A", "a@x");
         ASSERT_TRUE(db.InsertUser(user));
         RecordEntry e = MakeEntry(dir.path(), "first", user.serialno, MakeArrays(1, 60, 750, 16), 1);
@@ -79,7 +79,7 @@ TEST_F(Failures, ReadOnlyFileReadsButRefusesEveryWrite) {
     ReadOnlyFile lock(file);
     if (!lock.readOnly()) GTEST_SKIP() << "cannot make a file read-only here";
     CRecordDatabase db(reporter);
-    ASSERT_TRUE(db.OpenDefault(file));
+    ASSERT_TRUE(db.OpenOrCreate(file));
     std::vector<UserRecord> users;
     ASSERT_TRUE(db.LoadUsers(users));
     EXPECT_EQ(users.size(), 1u);
@@ -114,7 +114,7 @@ TEST_F(Failures, FileThatIsNotADatabaseFailsToOpen) {
     for (bool createSchema : {true, false}) {
         reporter.Clear();
         CRecordDatabase db(reporter);
-        EXPECT_FALSE(createSchema ? db.OpenDefault(bogus) : db.Open(bogus));
+        EXPECT_FALSE(createSchema ? db.OpenOrCreate(bogus) : db.OpenAsIs(bogus));
         EXPECT_FALSE(db.IsOpen());
         ASSERT_EQ(reporter.Entries().size(), 1u);
         EXPECT_EQ(reporter.Entries()[0].caption, "SQLite Error");
@@ -138,7 +138,7 @@ TEST_F(Failures, FailedInsertMidBatchStoresNothingAndKeepsEveryFile) {
     for (const auto& e : batch) ecgBefore.push_back(FileBytes(e.ecgFile));
 
     CRecordDatabase db(reporter);
-    ASSERT_TRUE(db.OpenDefault(file));
+    ASSERT_TRUE(db.OpenOrCreate(file));
     EXPECT_FALSE(db.InsertRecords(batch));
     ASSERT_EQ(Captions(reporter), std::vector<std::string>{"SQLite Error - Insert"});
     EXPECT_EQ(reporter.Entries()[0].text, "refused by test");
@@ -167,7 +167,7 @@ TEST_F(Failures, FailedSingleInsertKeepsItsFiles) {
     ExecOn(file, "CREATE TRIGGER refuse BEFORE INSERT ON Records BEGIN SELECT RAISE(ABORT, 'no'); END");
     RecordEntry e = MakeEntry(dir.path(), "one", user.serialno, MakeArrays(4, 60, 750, 16), 4);
     CRecordDatabase db(reporter);
-    ASSERT_TRUE(db.OpenDefault(file));
+    ASSERT_TRUE(db.OpenOrCreate(file));
     EXPECT_FALSE(db.InsertRecord(e));
     EXPECT_TRUE(fs::exists(e.ecgFile));
     EXPECT_TRUE(fs::exists(e.rriFile));
@@ -175,13 +175,13 @@ TEST_F(Failures, FailedSingleInsertKeepsItsFiles) {
 
 TEST_F(Failures, FailedDeleteInTheMiddleDeletesNothing) {
     CRecordDatabase db(reporter);
-    ASSERT_TRUE(db.OpenDefault(file));
+    ASSERT_TRUE(db.OpenOrCreate(file));
     RecordEntry e = MakeEntry(dir.path(), "second", user.serialno, MakeArrays(2, 60, 750, 16), 2);
     ASSERT_TRUE(db.InsertRecord(e));
     db.Close();
     ExecOn(file, "CREATE TRIGGER keep BEFORE DELETE ON Records WHEN OLD.serialno = " + std::to_string(e.serialno) +
                      " BEGIN SELECT RAISE(ABORT, 'kept'); END");
-    ASSERT_TRUE(db.OpenDefault(file));
+    ASSERT_TRUE(db.OpenOrCreate(file));
     std::vector<RecordSummary> chosen(2);
     chosen[0].serialno = first;
     chosen[1].serialno = e.serialno;
@@ -199,8 +199,11 @@ TEST_F(Failures, OperationsOnAClosedDatabaseFailWithTheirCaption) {
     EXPECT_FALSE(db.InsertUser(u));
     std::vector<RecordSummary> list;
     EXPECT_FALSE(db.LoadRecordSummaries(1, list));
-    EXPECT_FALSE(db.UserIdExists("A"));
-    EXPECT_EQ(Captions(reporter), (std::vector<std::string>{"SQLite Error - Insert", "SQLite Error - get serial"}));
+    bool exists = true;
+    EXPECT_FALSE(db.UserIdExists("A", exists));
+    EXPECT_FALSE(exists);
+    EXPECT_EQ(Captions(reporter), (std::vector<std::string>{"SQLite Error - Insert", "SQLite Error - get serial",
+                                                            "SQLite Error - get serial"}));
 }
 
 }  // namespace

@@ -48,26 +48,25 @@ protected:
 TEST_F(RoundTrip, FullRecordComesBackWithItsWorkingFiles) {
     const RecordArrays a = MakeArrays(5, 300, 75000, 512);
     RecordEntry stored = MakeEntry(dir.path(), "in", 4, a, 5);
+    stored.marked = 1;
     const RecordEntry original = stored;
     const fs::path work = dir / "work";
     fs::create_directory(work);
 
     CRecordDatabase db(reporter);
     db.SetWorkDirectory(work);
-    ASSERT_TRUE(db.OpenDefault(file));
+    ASSERT_TRUE(db.OpenOrCreate(file));
     ASSERT_TRUE(db.InsertRecord(stored));
     EXPECT_EQ(stored.serialno, 1);
     for (const auto& f : {original.ecgFile, original.rriFile, original.trdFile, original.psdFile})
         EXPECT_FALSE(fs::exists(f)) << f;
 
-    RecordEntry loaded;
-    loaded.serialno = stored.serialno;
-    loaded.marked = 1;
-    bool found = false;
-    ASSERT_TRUE(db.LoadRecord(loaded, &found));
+    std::optional<RecordEntry> found;
+    ASSERT_TRUE(db.LoadRecord(stored.serialno, found));
     ASSERT_TRUE(found);
+    const RecordEntry& loaded = *found;
     ExpectSameStoredFields(loaded, stored);
-    EXPECT_EQ(loaded.marked, 1);
+    EXPECT_EQ(loaded.marked, 0);  // never stored
 
     EXPECT_EQ(loaded.ecgFile, (work / "1.ecg").string());
     EXPECT_EQ(loaded.rriFile, (work / "1.rri").string());
@@ -93,14 +92,15 @@ TEST_F(RoundTrip, RecordWithoutResultsHasNullColumnsAndEmptyWorkingFiles) {
     e.hrv = HrvResult::Empty();
     CRecordDatabase db(reporter);
     db.SetWorkDirectory(dir.path());
-    ASSERT_TRUE(db.OpenDefault(file));
+    ASSERT_TRUE(db.OpenOrCreate(file));
     ASSERT_TRUE(db.InsertRecord(e));
     EXPECT_TRUE(ReadColumn(file, "graphic", e.serialno).isNull);
     EXPECT_TRUE(ReadColumn(file, "trend", e.serialno).isNull);
 
-    RecordEntry loaded;
-    loaded.serialno = e.serialno;
-    ASSERT_TRUE(db.LoadRecord(loaded));
+    std::optional<RecordEntry> found;
+    ASSERT_TRUE(db.LoadRecord(e.serialno, found));
+    ASSERT_TRUE(found);
+    const RecordEntry& loaded = *found;
     EXPECT_EQ(loaded.hrv.N, 0);
     EXPECT_EQ(loaded.hrv.value[58], 1.0f);
     EXPECT_TRUE(fs::exists(loaded.psdFile));
@@ -114,7 +114,7 @@ TEST_F(RoundTrip, MissingDerivedFilesLeaveColumnsNull) {
     fs::remove(e.ecgFile);
     e.psdFile.clear();
     CRecordDatabase db(reporter);
-    ASSERT_TRUE(db.OpenDefault(file));
+    ASSERT_TRUE(db.OpenOrCreate(file));
     ASSERT_TRUE(db.InsertRecord(e));
     EXPECT_TRUE(ReadColumn(file, "ecg", e.serialno).isNull);
     EXPECT_TRUE(ReadColumn(file, "graphic", e.serialno).isNull);
@@ -124,21 +124,19 @@ TEST_F(RoundTrip, MissingDerivedFilesLeaveColumnsNull) {
 TEST_F(RoundTrip, LoadOfAMissingRowSucceedsAndWritesNothing) {
     CRecordDatabase db(reporter);
     db.SetWorkDirectory(dir.path());
-    ASSERT_TRUE(db.OpenDefault(file));
-    RecordEntry e;
-    e.serialno = 42;
-    e.filename = "kept";
-    bool found = true;
-    ASSERT_TRUE(db.LoadRecord(e, &found));
-    EXPECT_FALSE(found);
-    EXPECT_EQ(e.filename, "kept");
+    ASSERT_TRUE(db.OpenOrCreate(file));
+    RecordEntry kept;
+    kept.filename = "kept";
+    std::optional<RecordEntry> found = kept;
+    ASSERT_TRUE(db.LoadRecord(42, found));
+    EXPECT_FALSE(found.has_value());
     EXPECT_FALSE(fs::exists(dir / "42.ecg"));
     EXPECT_TRUE(reporter.Empty());
 }
 
 TEST_F(RoundTrip, EntriesAndRawCopiesCarryEveryByte) {
     CRecordDatabase db(reporter);
-    ASSERT_TRUE(db.OpenDefault(file));
+    ASSERT_TRUE(db.OpenOrCreate(file));
     RecordEntry a = MakeEntry(dir.path(), "a", 2, MakeArrays(1, 80, 75000, 128), 1);
     RecordEntry b = MakeEntry(dir.path(), "b", 2, MakeArrays(2, 40, 75000, 0), 2);
     std::vector<RecordEntry> batch{a, b};
@@ -151,10 +149,11 @@ TEST_F(RoundTrip, EntriesAndRawCopiesCarryEveryByte) {
     ExpectSameStoredFields(entries[1], batch[1]);
     EXPECT_TRUE(entries[0].ecgFile.empty());
 
-    RecordSummary summary;
-    summary.serialno = batch[1].serialno;
-    RecordBlobSet blobs;
-    ASSERT_TRUE(db.LoadRecordRaw(summary, blobs));
+    std::optional<StoredRecordRow> row;
+    ASSERT_TRUE(db.LoadRecordRaw(batch[1].serialno, row));
+    ASSERT_TRUE(row);
+    RecordSummary& summary = row->summary;
+    const RecordBlobSet& blobs = row->blobs;
     EXPECT_EQ(summary.filename, batch[1].filename);
     EXPECT_EQ(summary.length, 75000);
     EXPECT_EQ(blobs.Length(RecordBlobSet::Ecg), 75000u);
@@ -174,7 +173,7 @@ TEST_F(RoundTrip, EntriesAndRawCopiesCarryEveryByte) {
 TEST_F(RoundTrip, UpdateRecordAnalysisWritesTheArraysInMemory) {
     CRecordDatabase db(reporter);
     db.SetWorkDirectory(dir.path());
-    ASSERT_TRUE(db.OpenDefault(file));
+    ASSERT_TRUE(db.OpenOrCreate(file));
     RecordEntry e = MakeEntry(dir.path(), "u", 1, MakeArrays(1, 100, 75000, 64), 1);
     ASSERT_TRUE(db.InsertRecord(e));
 
@@ -197,9 +196,10 @@ TEST_F(RoundTrip, UpdateRecordAnalysisWritesTheArraysInMemory) {
     EXPECT_EQ(ReadColumn(file, "trend", e.serialno).bytes, IntBytes(trend));
     EXPECT_EQ(ReadColumn(file, "graphic", e.serialno).bytes,
               FloatBytes({0.5f, 1.5f, 1.5f, 2.5f, 2.5f, 3.5f, 3.5f, 4.5f}));
-    RecordEntry loaded;
-    loaded.serialno = e.serialno;
-    ASSERT_TRUE(db.LoadRecordFields(loaded));
+    std::optional<RecordEntry> found;
+    ASSERT_TRUE(db.LoadRecordFields(e.serialno, found));
+    ASSERT_TRUE(found);
+    const RecordEntry& loaded = *found;
     EXPECT_EQ(loaded.finding, "atrial ectopy");
     EXPECT_EQ(loaded.config.AROrder, 20);
     EXPECT_EQ(loaded.hrv.value[0], 812.5f);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "StorageTestSupport.h"
 #include "vireon/storage/RecordDatabase.h"
 #include "vireon/storage/SqliteHandles.h"
@@ -47,7 +49,7 @@ TEST(Schema, NewDatabaseHasTheThreeTablesWithTheirColumns) {
     TempDir dir;
     CollectingReporter reporter;
     CRecordDatabase db(reporter);
-    ASSERT_TRUE(db.OpenDefault());
+    ASSERT_TRUE(db.OpenOrCreateDefault());
     db.Close();
     const auto file = dir / "database.db";
     ASSERT_TRUE(std::filesystem::exists(file));
@@ -81,9 +83,11 @@ TEST(Schema, NewDatabaseGetsOneRowOfDefaultSettings) {
     TempDir dir;
     CollectingReporter reporter;
     CRecordDatabase db(reporter);
-    ASSERT_TRUE(db.OpenDefault(dir / "new.db"));
-    AnalysisConfig c;  // all zero
-    ASSERT_TRUE(db.LoadConfig(c));
+    ASSERT_TRUE(db.OpenOrCreate(dir / "new.db"));
+    std::optional<AnalysisConfig> found;
+    ASSERT_TRUE(db.LoadConfig(found));
+    ASSERT_TRUE(found);
+    const AnalysisConfig& c = *found;
     const AnalysisConfig d = DefaultAnalysisConfig();
     EXPECT_EQ(c.VLF1, d.VLF1);
     EXPECT_EQ(c.VLF2, d.VLF2);
@@ -107,20 +111,21 @@ TEST(Schema, ReopeningLeavesDataAndSettingsUntouched) {
     changed.AROrder = 30;
     {
         CRecordDatabase db(reporter);
-        ASSERT_TRUE(db.OpenDefault(file));
+        ASSERT_TRUE(db.OpenOrCreate(file));
         ASSERT_TRUE(db.InsertUser(user));
         ASSERT_TRUE(db.SaveConfig(changed));
     }
     for (int i = 0; i < 2; ++i) {
         CRecordDatabase db(reporter);
-        ASSERT_TRUE(db.OpenDefault(file));
+        ASSERT_TRUE(db.OpenOrCreate(file));
         std::vector<UserRecord> users;
         ASSERT_TRUE(db.LoadUsers(users));
         ASSERT_EQ(users.size(), 1u);
         EXPECT_EQ(users[0].id, "U1");
-        AnalysisConfig c;
+        std::optional<AnalysisConfig> c;
         ASSERT_TRUE(db.LoadConfig(c));
-        EXPECT_EQ(c.AROrder, 30);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->AROrder, 30);
     }
     EXPECT_EQ(CountRows(file, "Configs"), 1);
     EXPECT_TRUE(reporter.Empty());
@@ -131,7 +136,7 @@ TEST(Schema, OpenCreatesNoTables) {
     CollectingReporter reporter;
     CRecordDatabase db(reporter);
     { std::ofstream(dir / "plain.db"); }
-    ASSERT_TRUE(db.Open(dir / "plain.db"));
+    ASSERT_TRUE(db.OpenAsIs(dir / "plain.db"));
     std::vector<UserRecord> users;
     EXPECT_FALSE(db.LoadUsers(users));
     ASSERT_EQ(reporter.Entries().size(), 1u);
@@ -147,17 +152,14 @@ TEST(Schema, EmptyConfigsTableIsLeftEmpty) {
     const auto file = dir / "old.db";
     {
         CRecordDatabase db(reporter);
-        ASSERT_TRUE(db.OpenDefault(file));
+        ASSERT_TRUE(db.OpenOrCreate(file));
     }
     ExecOn(file, "delete from Configs");
     CRecordDatabase db(reporter);
-    ASSERT_TRUE(db.OpenDefault(file));
-    AnalysisConfig c;
-    c.LF1 = 0.123f;
-    c.AROrder = 7;
+    ASSERT_TRUE(db.OpenOrCreate(file));
+    std::optional<AnalysisConfig> c = DefaultAnalysisConfig();
     ASSERT_TRUE(db.LoadConfig(c));
-    EXPECT_EQ(c.LF1, 0.123f);
-    EXPECT_EQ(c.AROrder, 7);
+    EXPECT_FALSE(c.has_value());
     EXPECT_TRUE(db.SaveConfig(DefaultAnalysisConfig()));
     db.Close();
     EXPECT_EQ(CountRows(file, "Configs"), 0);
@@ -172,7 +174,7 @@ TEST(Schema, AnotherProgramsFileIsRefusedAndNeverGivenOurTables) {
     for (bool create : {true, false}) {
         CollectingReporter reporter;
         CRecordDatabase db(reporter);
-        EXPECT_FALSE(create ? db.OpenDefault(file) : db.OpenExisting(file));
+        EXPECT_FALSE(create ? db.OpenOrCreate(file) : db.OpenExisting(file));
         EXPECT_FALSE(db.IsOpen());
         ASSERT_EQ(reporter.Entries().size(), 1u);
         EXPECT_EQ(reporter.Entries()[0].caption, "SQLite Error");
@@ -199,7 +201,7 @@ TEST(Schema, OpeningAnExistingDatabaseNeverCreatesOne) {
     for (const Case& c : cases) {
         CollectingReporter reporter;
         CRecordDatabase db(reporter);
-        EXPECT_FALSE(c.plain ? db.Open(c.file) : db.OpenExisting(c.file)) << c.text;
+        EXPECT_FALSE(c.plain ? db.OpenAsIs(c.file) : db.OpenExisting(c.file)) << c.text;
         ASSERT_EQ(reporter.Entries().size(), 1u);
         EXPECT_EQ(reporter.Entries()[0].text, c.text);
     }
@@ -209,7 +211,7 @@ TEST(Schema, OpeningAnExistingDatabaseNeverCreatesOne) {
     // A file that is empty becomes a new database for the commands that create one.
     CollectingReporter reporter;
     CRecordDatabase db(reporter);
-    ASSERT_TRUE(db.OpenDefault(empty));
+    ASSERT_TRUE(db.OpenOrCreate(empty));
     db.Close();
     EXPECT_EQ(CountRows(empty, "Configs"), 1);
     ASSERT_TRUE(db.OpenExisting(empty));

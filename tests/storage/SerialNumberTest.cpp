@@ -31,7 +31,7 @@ TEST(SerialNumbers, AnInsertWithoutAUsableSerialNumberFailsAndLeavesNoRow) {
         UserRecord owner = MakeUser("A", "a@x");
         {
             CRecordDatabase db(reporter);
-            ASSERT_TRUE(db.OpenDefault(file));
+            ASSERT_TRUE(db.OpenOrCreate(file));
             ASSERT_TRUE(db.InsertUser(owner));
             RecordEntry first = MakeEntry(dir.path(), "first", owner.serialno, MakeArrays(1, 60, 750, 16), 1);
             ASSERT_TRUE(db.InsertRecord(first));
@@ -40,7 +40,7 @@ TEST(SerialNumbers, AnInsertWithoutAUsableSerialNumberFailsAndLeavesNoRow) {
         const std::string failure = "the new row of " + file.string() + " " + c.problem;
 
         CRecordDatabase db(reporter);
-        ASSERT_TRUE(db.OpenDefault(file));
+        ASSERT_TRUE(db.OpenOrCreate(file));
         UserRecord user = MakeUser("B", "b@x");
         EXPECT_FALSE(db.InsertUser(user)) << c.name;
         EXPECT_EQ(user.serialno, 0) << c.name;
@@ -56,13 +56,10 @@ TEST(SerialNumbers, AnInsertWithoutAUsableSerialNumberFailsAndLeavesNoRow) {
             MakeEntry(dir.path(), "b2", owner.serialno, MakeArrays(4, 60, 750, 16), 4)};
         EXPECT_FALSE(db.InsertRecords(batch)) << c.name;
 
-        RecordSummary summary;
-        summary.serialno = 1;
-        RecordBlobSet blobs;
-        bool found = false;
-        ASSERT_TRUE(db.LoadRecordRaw(summary, blobs, &found));
-        ASSERT_TRUE(found);
-        EXPECT_FALSE(db.InsertRecordRaw(summary, blobs)) << c.name;
+        std::optional<StoredRecordRow> row;
+        ASSERT_TRUE(db.LoadRecordRaw(1, row));
+        ASSERT_TRUE(row);
+        EXPECT_FALSE(db.InsertRecordRaw(row->summary, row->blobs)) << c.name;
 
         db.Close();
         ASSERT_EQ(reporter.Entries().size(), 4u) << c.name;

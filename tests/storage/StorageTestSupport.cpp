@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <sqlite3.h>
+
 #include "vireon/record/DerivedFiles.h"
 #include "vireon/storage/SqliteHandles.h"
 

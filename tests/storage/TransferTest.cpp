@@ -23,7 +23,7 @@ struct Fixture {
             const std::vector<std::pair<std::string, int>>& usersAndCounts, int seedBase)
         : file(file) {
         CRecordDatabase db(reporter);
-        EXPECT_TRUE(db.OpenDefault(file));
+        EXPECT_TRUE(db.OpenOrCreate(file));
         int seed = seedBase;
         for (const auto& [id, count] : usersAndCounts) {
             UserRecord u = MakeUser(id, id + "@mail.example");
@@ -180,7 +180,7 @@ TEST(UserFile, HoldsOnlyTheChosenUserAndNoTraceOfTheOthers) {
     EXPECT_EQ(made.extension(), ".db");
 
     CRecordDatabase db(reporter);
-    ASSERT_TRUE(db.Open(made));
+    ASSERT_TRUE(db.OpenAsIs(made));
     std::vector<UserRecord> users;
     ASSERT_TRUE(db.LoadUsers(users));
     ASSERT_EQ(users.size(), 1u);
@@ -243,7 +243,7 @@ TEST(Import, UsersAreMatchedByIdAndRecordingsCopiedEveryTime) {
     EXPECT_TRUE(reporter.Empty());
 
     CRecordDatabase db(reporter);
-    ASSERT_TRUE(db.OpenDefault(receiving.file));
+    ASSERT_TRUE(db.OpenOrCreate(receiving.file));
     std::vector<UserRecord> users;
     ASSERT_TRUE(db.LoadUsers(users));
     std::vector<std::string> ids;
@@ -294,7 +294,7 @@ TEST(Import, BlobsOfAnySizeAreCopiedWhole) {
     Fixture source(dir.path(), dir / "source.db", reporter, {}, 1);
     {
         CRecordDatabase db(reporter);
-        ASSERT_TRUE(db.OpenDefault(source.file));
+        ASSERT_TRUE(db.OpenOrCreate(source.file));
         UserRecord u = MakeUser("BIG", "big@x");
         ASSERT_TRUE(db.InsertUser(u));
         RecordEntry e = MakeEntry(dir.path(), "big", u.serialno, MakeArrays(1, 2000, 450000, 4096), 1);
@@ -333,7 +333,7 @@ TEST(Collection, CopiesAreCompleteEvenWhenARecordingIsCollectedTwice) {
     EXPECT_GT(newUser.serialno, f.users[1].serialno);
 
     CRecordDatabase db(reporter);
-    ASSERT_TRUE(db.OpenDefault(f.file));
+    ASSERT_TRUE(db.OpenOrCreate(f.file));
     std::vector<RecordSummary> list;
     ASSERT_TRUE(db.LoadRecordSummaries(newUser.serialno, list));
     ASSERT_EQ(list.size(), 3u);

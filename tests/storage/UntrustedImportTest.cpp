@@ -6,6 +6,8 @@
 #include <chrono>
 #include <fstream>
 
+#include <sqlite3.h>
+
 #include "StorageTestSupport.h"
 #include "vireon/storage/DatabaseImport.h"
 #include "vireon/storage/RecordDatabase.h"
@@ -32,7 +34,7 @@ void MakeSource(const TempDir& dir, const fs::path& file,
                 const std::vector<std::pair<std::string, int>>& users, int seed = 1) {
     CollectingReporter reporter;
     CRecordDatabase db(reporter);
-    ASSERT_TRUE(db.OpenDefault(file));
+    ASSERT_TRUE(db.OpenOrCreate(file));
     for (const auto& [id, count] : users) {
         UserRecord u = MakeUser(id, id + "@mail.example");
         ASSERT_TRUE(db.InsertUser(u));
@@ -248,10 +250,10 @@ TEST(UntrustedImport, EveryRecordingIsCopiedOrCounted) {
 
     CRecordDatabase db(reporter);
     ASSERT_TRUE(db.OpenExisting(receiving));
-    UserRecord big;
-    bool found = false;
-    ASSERT_TRUE(db.FindUserById("BIG", big, found));
+    std::optional<UserRecord> found;
+    ASSERT_TRUE(db.FindUserById("BIG", found));
     ASSERT_TRUE(found);
+    const UserRecord& big = *found;
     std::vector<RecordSummary> list;
     ASSERT_TRUE(db.LoadRecordSummaries(big.serialno, list));
     ASSERT_EQ(list.size(), 2u);

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 class Users : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(db.OpenDefault(file)); }
+    void SetUp() override { ASSERT_TRUE(db.OpenOrCreate(file)); }
     int32_t AddUser(const std::string& id) {
         UserRecord u = MakeUser(id, id + "@example.org");
         EXPECT_TRUE(db.InsertUser(u));
@@ -46,11 +46,10 @@ TEST_F(Users, InsertedUserComesBackFieldByField) {
     u.note = "tall\r\nnote with ünïcödé";
     ASSERT_TRUE(db.InsertUser(u));
     EXPECT_EQ(u.serialno, 1);
-    UserRecord back;
-    back.serialno = 1;
-    bool found = false;
-    ASSERT_TRUE(db.LoadUser(back, &found));
+    std::optional<UserRecord> found;
+    ASSERT_TRUE(db.LoadUser(1, found));
     ASSERT_TRUE(found);
+    const UserRecord& back = *found;
     EXPECT_EQ(back.name, u.name);
     EXPECT_EQ(back.id, u.id);
     EXPECT_EQ(back.dob, u.dob);
@@ -61,12 +60,9 @@ TEST_F(Users, InsertedUserComesBackFieldByField) {
     EXPECT_EQ(back.createddate, u.createddate);
     EXPECT_EQ(back.createdtime, u.createdtime);
 
-    UserRecord missing;
-    missing.serialno = 99;
-    missing.name = "unchanged";
-    ASSERT_TRUE(db.LoadUser(missing, &found));
-    EXPECT_FALSE(found);
-    EXPECT_EQ(missing.name, "unchanged");
+    std::optional<UserRecord> missing = u;
+    ASSERT_TRUE(db.LoadUser(99, missing));
+    EXPECT_FALSE(missing.has_value());
 }
 
 TEST_F(Users, UpdateChangesTheTextsButNotTheCreationStamp) {
@@ -77,9 +73,10 @@ TEST_F(Users, UpdateChangesTheTextsButNotTheCreationStamp) {
     u.weight = "71";
     u.createddate = "01/01/1999";
     ASSERT_TRUE(db.UpdateUser(u));
-    UserRecord back;
-    back.serialno = u.serialno;
-    ASSERT_TRUE(db.LoadUser(back));
+    std::optional<UserRecord> found;
+    ASSERT_TRUE(db.LoadUser(u.serialno, found));
+    ASSERT_TRUE(found);
+    const UserRecord& back = *found;
     EXPECT_EQ(back.name, "new@x");
     EXPECT_EQ(back.id, "A2");
     EXPECT_EQ(back.weight, "71");
@@ -99,9 +96,15 @@ TEST_F(Users, UsersAreListedInDescendingIdOrder) {
 TEST_F(Users, IdLookups) {
     const int32_t a = AddUser("A");
     AddUser("B");
-    EXPECT_TRUE(db.UserIdExists("A"));
-    EXPECT_FALSE(db.UserIdExists("a"));
-    EXPECT_FALSE(db.UserIdExists("A' or '1'='1"));
+    const struct {
+        const char* id;
+        bool exists;
+    } cases[] = {{"A", true}, {"a", false}, {"A' or '1'='1", false}};
+    for (const auto& c : cases) {
+        bool exists = !c.exists;
+        ASSERT_TRUE(db.UserIdExists(c.id, exists)) << c.id;
+        EXPECT_EQ(exists, c.exists) << c.id;
+    }
     EXPECT_EQ(FindUserSerial(file, "A", reporter), a);
     EXPECT_FALSE(FindUserSerial(file, "Z", reporter).has_value());
 }
@@ -168,7 +171,7 @@ TEST_F(Users, SerialNumbersAreNeverReused) {
     ub.serialno = b;
     ASSERT_TRUE(db.DeleteUser(ub));  // also takes r1
     db.Close();
-    ASSERT_TRUE(db.OpenDefault(file));
+    ASSERT_TRUE(db.OpenOrCreate(file));
     EXPECT_EQ(db.LastSerial("Patients"), b);
     EXPECT_EQ(db.LastSerial("Records"), r2);
     EXPECT_EQ(AddUser("C"), b + 1);

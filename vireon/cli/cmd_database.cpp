@@ -37,11 +37,10 @@ std::filesystem::path OpenExistingOrFail(CRecordDatabase& db) {
 }
 
 UserRecord UserOrFail(CRecordDatabase& db, const std::filesystem::path& file, const std::string& id) {
-    UserRecord user;
-    bool found = false;
-    if (!db.FindUserById(id, user, found)) FailWith("cannot read the users of " + file.string());
-    if (!found) FailWith("no user with the ID \"" + id + "\"");
-    return user;
+    std::optional<UserRecord> user;
+    if (!db.FindUserById(id, user)) FailWith("cannot read the users of " + file.string());
+    if (!user) FailWith("no user with the ID \"" + id + "\"");
+    return *user;
 }
 
 json UserJson(const UserRecord& u) {
@@ -105,8 +104,10 @@ void RunAddUser(const AddUserOptions& o) {
     CRecordDatabase db(reporter);
     // Adding the first user creates the database.
     const std::filesystem::path file = DatabasePath();
-    if (!db.OpenDefault(file)) FailWith("cannot open the database " + file.string());
-    if (db.UserIdExists(user.id)) FailWith("The ID:" + user.id + " has been registered, please enter another ID.");
+    if (!db.OpenOrCreate(file)) FailWith("cannot open the database " + file.string());
+    bool taken = false;
+    if (!db.UserIdExists(user.id, taken)) FailWith("cannot read the users of " + file.string());
+    if (taken) FailWith("The ID:" + user.id + " has been registered, please enter another ID.");
     if (!db.InsertUser(user)) FailWith("the user was not stored");
     std::printf("%d\n", user.serialno);
     std::fflush(stdout);
@@ -149,11 +150,10 @@ void RunShow(int serial, bool asJson) {
     StderrReporter reporter;
     CRecordDatabase db(reporter);
     OpenExistingOrFail(db);
-    RecordEntry entry;
-    entry.serialno = serial;
-    bool found = false;
-    if (!db.LoadRecordFields(entry, &found)) FailWith("cannot read recording " + std::to_string(serial));
-    if (!found) FailWith("no recording with the serial number " + std::to_string(serial));
+    std::optional<RecordEntry> loaded;
+    if (!db.LoadRecordFields(serial, loaded)) FailWith("cannot read recording " + std::to_string(serial));
+    if (!loaded) FailWith("no recording with the serial number " + std::to_string(serial));
+    const RecordEntry& entry = *loaded;
 
     if (asJson) {
         json summary = SummaryJson(entry);

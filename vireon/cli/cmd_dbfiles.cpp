@@ -51,9 +51,10 @@ void RunUserDb(const std::string& id) {
     {
         CRecordDatabase db(reporter);
         if (!db.OpenExisting(database)) FailWith("cannot open the database " + database.string());
-        bool found = false;
-        if (!db.FindUserById(id, user, found)) FailWith("cannot read the users of " + database.string());
+        std::optional<UserRecord> found;
+        if (!db.FindUserById(id, found)) FailWith("cannot read the users of " + database.string());
         if (!found) FailWith("no user with the ID \"" + id + "\"");
+        user = *found;
     }
     const auto directory = EnsureDataDirectory();
     if (directory.empty()) FailWith("cannot create the data directory " + DataDirectoryPath().string());

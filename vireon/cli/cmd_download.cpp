@@ -241,14 +241,15 @@ void RunDownload(const DownloadCliOptions& options) {
     UserRecord user;
     {
         CRecordDatabase db(reporter);
-        if (!db.OpenDefault(database)) FailWith("cannot open the database " + database.string());
-        bool found = false;
-        if (!db.FindUserById(options.userId, user, found)) FailWith("cannot read the users of " + database.string());
+        if (!db.OpenOrCreate(database)) FailWith("cannot open the database " + database.string());
+        std::optional<UserRecord> found;
+        if (!db.FindUserById(options.userId, found)) FailWith("cannot read the users of " + database.string());
         if (!found) {
             // The recorder's data would have no owner.
             reporter.Report(kCaptionAttention, kNoUserMessage, ReportIcon::Warning);
             Fail(1);
         }
+        user = *found;
     }
 
     // The derived files of processing; each download's raw files get a fresh folder

@@ -34,12 +34,11 @@ struct ProcessOptions {
 
 int32_t FindOwner(const fs::path& database, const std::string& id, Reporter& reporter) {
     CRecordDatabase db(reporter);
-    if (!db.OpenDefault(database)) FailWith("cannot open the database " + database.string());
-    UserRecord user;
-    bool found = false;
-    if (!db.FindUserById(id, user, found)) FailWith("cannot read the users of " + database.string());
-    if (!found) FailWith("no user with the ID \"" + id + "\"");
-    return user.serialno;
+    if (!db.OpenOrCreate(database)) FailWith("cannot open the database " + database.string());
+    std::optional<UserRecord> user;
+    if (!db.FindUserById(id, user)) FailWith("cannot read the users of " + database.string());
+    if (!user) FailWith("no user with the ID \"" + id + "\"");
+    return user->serialno;
 }
 
 void RunProcess(const ProcessOptions& options) {

@@ -110,19 +110,21 @@ void RunSettings(const SettingsOptions& o) {
     // Showing only reads; a change creates the database when it is missing.
     const bool change = !o.assignments.empty();
     const std::filesystem::path file = change ? DatabasePath() : ExistingDatabasePath();
-    if (!(change ? db.OpenDefault(file) : db.OpenExisting(file)))
+    if (!(change ? db.OpenOrCreate(file) : db.OpenExisting(file)))
         FailWith("cannot open the database " + file.string());
     // The stored row as it is, so a row that breaks the rules can be shown and put right.
-    AnalysisConfig config = DefaultAnalysisConfig();
-    bool found = false;
-    if (!db.LoadStoredConfig(config, &found)) FailWith("cannot read the settings of " + file.string());
+    std::optional<AnalysisConfig> stored;
+    if (!db.LoadStoredConfig(stored)) FailWith("cannot read the settings of " + file.string());
+    const bool found = stored.has_value();
+    AnalysisConfig config = stored.value_or(DefaultAnalysisConfig());
     if (change) {
         if (!found) FailWith("the database has no settings row; nothing was saved");
         for (const std::string& a : o.assignments) Apply(a, config);
         const ConfigCheck check = ValidateAnalysisConfig(config);
         if (!check.ok) FailWith(check.message + " Nothing was saved.");
         if (!db.SaveConfig(config)) FailWith("the settings were not saved");
-        if (!db.LoadConfig(config)) FailWith("cannot read the settings of " + file.string());
+        if (!db.LoadConfig(stored) || !stored) FailWith("cannot read the settings of " + file.string());
+        config = *stored;
     } else if (!found) {
         std::fprintf(stderr, "vireon-cli: the database has no settings row; these are the defaults\n");
     } else if (const ConfigCheck check = ValidateAnalysisConfig(config); !check.ok) {

@@ -1,5 +1,4 @@
 // The processing pipeline: a batch of raw record files becomes stored records.
-#include "vireon/common/MessageCaptions.h"
 #include "vireon/record/FileProcess.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <system_error>
 
 #include "vireon/common/DataDirectory.h"
+#include "vireon/common/MessageCaptions.h"
 #include "vireon/common/Trace.h"
 #include "vireon/common/WorkFolder.h"
 #include "vireon/record/DerivedFiles.h"
@@ -21,7 +21,6 @@ namespace vireon {
 namespace fs = std::filesystem;
 
 namespace {
-
 
 // What became of one file of the list.
 struct FileOutcome {
@@ -44,7 +43,7 @@ void RemoveDerivedFiles(const RecordEntry& entry) {
         if (!file->empty()) fs::remove(*file, ec);
 }
 
-bool WriteDerived(const RecordingAnalysis& a, const RecordEntry& entry) {
+bool WriteDerived(const ProcessedRecording& a, const RecordEntry& entry) {
     if (WriteEcgFile(entry.ecgFile, a.ecg) != FileStatus::Ok) return false;
     if (WriteRriPairFile(entry.rriFile, a.series.intervals, a.series.types) != FileStatus::Ok) return false;
     // Empty .trd and .psd files when the analysis has no results.
@@ -69,8 +68,8 @@ FileOutcome ProcessOne(const fs::path& raw, int listIndex, const AnalysisConfig&
     }
     if (!blocks.fits()) return {false, "it is too long to be a recording"};
 
-    RecordingAnalysis analysis;
-    ProcessSignal(std::move(record), listIndex, AnalysisOptions{}, analysis);
+    ProcessedRecording analysis;
+    ProcessSignal(std::move(record), listIndex, ProcessSignalOptions{}, analysis);
     if (analysis.signal == SignalStatus::OutOfMemory)
         return {false, "there was not enough memory to analyse it"};
     if (analysis.signal == SignalStatus::BeatListFull)
@@ -94,45 +93,42 @@ std::string Quoted(const fs::path& p) {
     return text;
 }
 
-}  // namespace
+constexpr const char* kKeptForRetry = " The recordings were kept and can be processed again.";
 
-FileProcessResult FileProcess(const std::vector<fs::path>& downloadList, int32_t patientno,
-                              const fs::path& databasePath, Reporter& reporter, const FileProcessOptions& options) {
-    FileProcessResult result;
-    if (downloadList.empty()) return result;
-
-    // Settings, once for the batch. Without a database nothing could be stored, so
-    // nothing is processed and every raw file stays where it is.
-    AnalysisConfig config = DefaultAnalysisConfig();
-    {
-        CRecordDatabase db(reporter);
-        if (!db.OpenDefault(databasePath) || !db.LoadConfig(config)) {
-            reporter.Report(kCaptionAttention,
-                            "No recording was stored: the database " + Quoted(databasePath) +
-                                " cannot be used. The recordings were kept and can be processed again.",
-                            ReportIcon::Warning);
-            return result;
-        }
+// The settings, once for the batch. Without a database nothing could be stored, so
+// nothing is processed and every raw file stays where it is.
+std::optional<AnalysisConfig> LoadBatchSettings(const fs::path& databasePath, Reporter& reporter) {
+    CRecordDatabase db(reporter);
+    std::optional<AnalysisConfig> stored;
+    if (!db.OpenOrCreate(databasePath) || !db.LoadConfig(stored)) {
+        reporter.Report(kCaptionAttention,
+                        "No recording was stored: the database " + Quoted(databasePath) + " cannot be used." +
+                            kKeptForRetry,
+                        ReportIcon::Warning);
+        return std::nullopt;
     }
+    return stored.value_or(DefaultAnalysisConfig());
+}
 
-    // The derived files go to the caller's folder, or to a work folder of this
-    // batch alone in the data directory.
-    std::optional<WorkFolder> ownWork;
+// The folder of the derived files: the caller's, or a work folder of this batch
+// alone in the data directory (kept in `ownWork`). Empty, reported, when none can be made.
+fs::path BatchWorkDirectory(const FileProcessOptions& options, std::optional<WorkFolder>& ownWork,
+                            Reporter& reporter) {
     fs::path workDirectory = options.workDirectory;
     if (workDirectory.empty()) workDirectory = ownWork.emplace("vireon-batch").Path();
-    if (workDirectory.empty()) {
+    if (workDirectory.empty())
         reporter.Report(kCaptionAttention,
                         "No recording was stored: no work folder can be made in the data directory " +
-                            Quoted(DataDirectoryPath()) + ". The recordings were kept and can be processed again.",
+                            Quoted(DataDirectoryPath()) + "." + kKeptForRetry,
                         ReportIcon::Warning);
-        return result;
-    }
+    return workDirectory;
+}
 
-    const size_t n = downloadList.size();
-    std::vector<RecordEntry> entries(n);
-    std::vector<FileOutcome> outcomes(n);
-    const std::vector<fs::path> bases = DerivedBases(n, workDirectory);
-    for (size_t i = 0; i < n; ++i) {
+// One entry per file of the list, owned by the user, with its derived file paths.
+std::vector<RecordEntry> PrepareEntries(size_t count, int32_t patientno, const fs::path& workDirectory) {
+    std::vector<RecordEntry> entries(count);
+    const std::vector<fs::path> bases = DerivedBases(count, workDirectory);
+    for (size_t i = 0; i < count; ++i) {
         RecordEntry& e = entries[i];
         e.patientno = patientno;
         e.ecgFile = bases[i].string() + ".ecg";
@@ -140,22 +136,35 @@ FileProcessResult FileProcess(const std::vector<fs::path>& downloadList, int32_t
         e.trdFile = bases[i].string() + ".trd";
         e.psdFile = bases[i].string() + ".psd";
     }
+    return entries;
+}
 
-    // The per-file steps run on the worker threads; what they have to say is kept
-    // per file and told afterwards, in list order.
+// The per-file steps on the worker threads; what they have to say is kept per
+// file and told afterwards, in list order.
+std::vector<FileOutcome> ProcessFiles(const std::vector<fs::path>& downloadList, const AnalysisConfig& config,
+                                      std::vector<RecordEntry>& entries, int jobs, Reporter& reporter) {
+    const size_t n = downloadList.size();
+    std::vector<FileOutcome> outcomes(n);
     std::vector<CollectingReporter> messages(n);
-    RunJobs(n, options.jobs, [&](size_t i) {
+    RunJobs(n, jobs, [&](size_t i) {
         outcomes[i] = ProcessOne(downloadList[i], static_cast<int>(i), config, entries[i], messages[i]);
     });
     Trace("FileProcessed");
     for (const CollectingReporter& m : messages)
         for (const CollectingReporter::Entry& e : m.Entries()) reporter.Report(e.caption, e.text, e.icon);
+    return outcomes;
+}
 
-    // Files that could not be processed are kept, never deleted.
+// Reports each file that could not be processed and keeps it, never deleting it:
+// the download's own files go to the rejected folder. Returns the list positions
+// of the processed files.
+std::vector<size_t> SetAsideSkipped(const std::vector<fs::path>& downloadList,
+                                    const std::vector<FileOutcome>& outcomes, const FileProcessOptions& options,
+                                    Reporter& reporter, std::vector<SkippedFile>& skipped) {
     const fs::path rejected =
         options.rejectedDirectory.empty() ? DefaultRejectedDirectory() : options.rejectedDirectory;
     std::vector<size_t> processed;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < downloadList.size(); ++i) {
         if (outcomes[i].processed) {
             processed.push_back(i);
             continue;
@@ -169,35 +178,59 @@ FileProcessResult FileProcess(const std::vector<fs::path>& downloadList, int32_t
                 where = " The file was kept as " + Quoted(moved) + ".";
             }
         }
-        reporter.Report(kCaptionAttention, "The recording " + Quoted(downloadList[i]) + " was not stored: " + skip.reason + "." + where,
+        reporter.Report(kCaptionAttention,
+                        "The recording " + Quoted(downloadList[i]) + " was not stored: " + skip.reason + "." + where,
                         ReportIcon::Warning);
-        result.skipped.push_back(std::move(skip));
+        skipped.push_back(std::move(skip));
     }
+    return processed;
+}
+
+// Stores the batch in one transaction. On a failure nothing is stored and the
+// derived files are removed.
+bool StoreBatch(std::vector<RecordEntry>& batch, const fs::path& databasePath, Reporter& reporter) {
+    Trace("Save To SQLite Database");
+    bool stored = false;
+    {
+        CRecordDatabase db(reporter);
+        if (db.OpenOrCreate(databasePath)) {
+            Trace("Start Insert Record");
+            stored = db.InsertRecords(batch);
+            Trace("End Insert Record");
+        }
+    }
+    if (stored) return true;
+    for (const RecordEntry& e : batch) RemoveDerivedFiles(e);
+    reporter.Report(kCaptionAttention,
+                    "No recording was stored: the records could not be saved in the database " +
+                        Quoted(databasePath) + "." + kKeptForRetry,
+                    ReportIcon::Warning);
+    return false;
+}
+
+}  // namespace
+
+FileProcessResult FileProcess(const std::vector<fs::path>& downloadList, int32_t patientno,
+                              const fs::path& databasePath, Reporter& reporter, const FileProcessOptions& options) {
+    FileProcessResult result;
+    if (downloadList.empty()) return result;
+
+    const std::optional<AnalysisConfig> config = LoadBatchSettings(databasePath, reporter);
+    if (!config) return result;
+    std::optional<WorkFolder> ownWork;
+    const fs::path workDirectory = BatchWorkDirectory(options, ownWork, reporter);
+    if (workDirectory.empty()) return result;
+
+    std::vector<RecordEntry> entries = PrepareEntries(downloadList.size(), patientno, workDirectory);
+    const std::vector<FileOutcome> outcomes = ProcessFiles(downloadList, *config, entries, options.jobs, reporter);
+    const std::vector<size_t> processed = SetAsideSkipped(downloadList, outcomes, options, reporter, result.skipped);
     if (processed.empty()) return result;
 
     std::vector<RecordEntry> batch;
     batch.reserve(processed.size());
     for (size_t i : processed) batch.push_back(entries[i]);
     std::vector<RecordEntry>().swap(entries);
-
-    Trace("Save To SQLite Database");
-    bool stored = false;
-    {
-        CRecordDatabase db(reporter);
-        if (db.OpenDefault(databasePath)) {
-            Trace("Start Insert Record");
-            stored = db.InsertRecords(batch);
-            Trace("End Insert Record");
-        }
-    }
-    if (!stored) {
-        for (const RecordEntry& e : batch) RemoveDerivedFiles(e);
-        reporter.Report(kCaptionAttention,
-                        "No recording was stored: the records could not be saved in the database " +
-                            Quoted(databasePath) + ". The recordings were kept and can be processed again.",
-                        ReportIcon::Warning);
-        return result;
-    }
+    if (!StoreBatch(batch, databasePath, reporter)) return result;
 
     Trace("Start Insert To List");
     result.stored = true;

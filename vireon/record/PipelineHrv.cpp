@@ -6,7 +6,7 @@
 
 namespace vireon {
 
-void AnalyseHrv(const AnalysisConfig& config, RecordingAnalysis& a, Reporter& reporter) {
+void AnalyseHrv(const AnalysisConfig& config, ProcessedRecording& a, Reporter& reporter) {
     RecordEntry entry;
     entry.config = config;
     entry.intervalCount = static_cast<int32_t>(a.series.intervals.size());

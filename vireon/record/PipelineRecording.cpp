@@ -22,7 +22,7 @@ public:
 
 }  // namespace
 
-void ProcessSignal(RawRecord&& raw, int listIndex, const AnalysisOptions& options, RecordingAnalysis& out) {
+void ProcessSignal(RawRecord&& raw, int listIndex, const ProcessSignalOptions& options, ProcessedRecording& out) {
     out.header = raw.header;
     out.blocks = SelectBlocks(raw.inputWords);
     out.texts = MakeRecordTexts(raw.header, listIndex);
@@ -65,7 +65,7 @@ void ProcessSignal(RawRecord&& raw, int listIndex, const AnalysisOptions& option
     if (options.keepLibraryOutput) out.libraryOutput = std::move(output);
 }
 
-void FillRecordEntry(const RecordingAnalysis& a, const AnalysisConfig& config, RecordEntry& entry) {
+void FillRecordEntry(const ProcessedRecording& a, const AnalysisConfig& config, RecordEntry& entry) {
     entry.filename = a.texts.filename;
     entry.date = a.texts.date;
     entry.time = a.texts.time;

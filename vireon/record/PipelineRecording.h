@@ -25,7 +25,9 @@ enum class SignalStatus {
     BeatListFull,  // the library's beat list filled up: beats are unclassified
 };
 
-struct RecordingAnalysis {
+// One recording after the per-file steps: what the signal processing kept, the
+// intervals and texts, and the HRV results that AnalyseHrv adds.
+struct ProcessedRecording {
     SignalStatus signal = SignalStatus::NoInput;
     RawRecordHeader header;
     BlockSelection blocks;
@@ -43,7 +45,8 @@ struct RecordingAnalysis {
     std::array<std::vector<float>, 4> spectra;   // first N/2 of fftRaw, arRaw, fftDetrended, arDetrended
 };
 
-struct AnalysisOptions {
+// What ProcessSignal keeps beyond a stored record's needs (for `vireon-cli analyze`).
+struct ProcessSignalOptions {
     bool keepBeats = false;
     bool keepLibraryOutput = false;
 };
@@ -53,14 +56,14 @@ struct AnalysisOptions {
 // way. A recording shorter than one block keeps no samples and no beats; one with
 // no input words, or too many to count, is not processed at all. When `signal` is
 // not Ok afterwards the result is not a sound record and must not be stored.
-void ProcessSignal(RawRecord&& raw, int listIndex, const AnalysisOptions& options, RecordingAnalysis& out);
+void ProcessSignal(RawRecord&& raw, int listIndex, const ProcessSignalOptions& options, ProcessedRecording& out);
 
 // The HRV analysis of the intervals, with a fresh detrending, on the given settings.
 // The engine's one message ("Singular matrix") goes to `reporter`.
-void AnalyseHrv(const AnalysisConfig& config, RecordingAnalysis& analysis, Reporter& reporter);
+void AnalyseHrv(const AnalysisConfig& config, ProcessedRecording& analysis, Reporter& reporter);
 
 // A new record's fields from an analysis: texts, length, firstBeat, intervalCount,
 // hrv, config, type "No" and gain 1.0. The array references stay empty.
-void FillRecordEntry(const RecordingAnalysis& analysis, const AnalysisConfig& config, RecordEntry& entry);
+void FillRecordEntry(const ProcessedRecording& analysis, const AnalysisConfig& config, RecordEntry& entry);
 
 }  // namespace vireon

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "vireon/storage/Schema.h"
 
 namespace vireon {

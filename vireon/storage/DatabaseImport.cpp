@@ -83,7 +83,7 @@ bool ImportDatabase(const fs::path& source, const fs::path& receiving, Reporter&
         return Refuse(reporter, from.ErrorCaption(), from.Error());
 
     CRecordDatabase to(reporter);
-    if (!to.OpenDefault(receiving)) return false;
+    if (!to.OpenOrCreate(receiving)) return false;
     if (progress) progress(0, "Importing data..");
     std::vector<UserRecord> receivingUsers;
     if (!to.LoadUsers(receivingUsers)) return false;

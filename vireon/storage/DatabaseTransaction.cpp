@@ -1,5 +1,7 @@
 #include "vireon/storage/DatabaseTransaction.h"
 
+#include <sqlite3.h>
+
 namespace vireon {
 
 DatabaseTransaction::DatabaseTransaction(CRecordDatabase& db, const char* caption) : db_(db), caption_(caption) {

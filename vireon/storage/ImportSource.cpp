@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include <sqlite3.h>
+
 #include "vireon/storage/RecordDatabase.h"
 #include "vireon/storage/Schema.h"
 

@@ -1,5 +1,7 @@
 #include "vireon/storage/RecordCollection.h"
 
+#include <optional>
+
 #include "vireon/storage/DatabaseTransaction.h"
 #include "vireon/storage/RecordDatabase.h"
 
@@ -14,7 +16,7 @@ bool CollectRecords(const std::filesystem::path& database, UserRecord& newUser,
                     const TransferProgress& progress) {
     result = {};
     CRecordDatabase db(reporter);
-    if (!db.OpenDefault(database)) return false;
+    if (!db.OpenOrCreate(database)) return false;
     if (!db.InsertUser(newUser)) return false;
     if (progress) progress(0, "Collecting data..");
 
@@ -27,19 +29,16 @@ bool CollectRecords(const std::filesystem::path& database, UserRecord& newUser,
     };
     const size_t n = collection.size();
     for (size_t k = 0; k < n; ++k) {
-        RecordSummary copy;
-        copy.serialno = collection[k].serialno;
-        RecordBlobSet blobs;
-        bool found = false;
-        if (!db.LoadRecordRaw(copy, blobs, &found)) return failed();
+        std::optional<StoredRecordRow> copy;
+        if (!db.LoadRecordRaw(collection[k].serialno, copy)) return failed();
         if (progress) progress(static_cast<int>(100 * (k + 1) / n), "Collecting data..");
-        if (!found) {
+        if (!copy) {
             ++result.missing;
             continue;
         }
-        copy.patientno = newUser.serialno;
-        copy.filename = collection[k].filename;
-        if (!db.InsertRecordRaw(copy, blobs)) return failed();
+        copy->summary.patientno = newUser.serialno;
+        copy->summary.filename = collection[k].filename;
+        if (!db.InsertRecordRaw(copy->summary, copy->blobs)) return failed();
         ++result.stored;
     }
     if (!transaction.Commit()) return failed();

@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include <sqlite3.h>
+
 #include "vireon/common/DataDirectory.h"
 #include "vireon/storage/ConfigValidation.h"
 #include "vireon/storage/DatabaseTransaction.h"
@@ -25,17 +27,17 @@ CRecordDatabase::CRecordDatabase(Reporter& reporter) : reporter_(reporter) {}
 
 CRecordDatabase::~CRecordDatabase() { Close(); }
 
-bool CRecordDatabase::OpenDefault() {
+bool CRecordDatabase::OpenOrCreateDefault() {
     const fs::path file = DefaultDatabasePath();
     if (file.empty()) return Fail(kCaptionSqliteError, "unable to create the data directory " + DataDirectoryPath().string());
     return OpenFile(file, OpenKind::Create);
 }
 
-bool CRecordDatabase::OpenDefault(const fs::path& file) { return OpenFile(file, OpenKind::Create); }
+bool CRecordDatabase::OpenOrCreate(const fs::path& file) { return OpenFile(file, OpenKind::Create); }
 
 bool CRecordDatabase::OpenExisting(const fs::path& file) { return OpenFile(file, OpenKind::Existing); }
 
-bool CRecordDatabase::Open(const fs::path& file) { return OpenFile(file, OpenKind::Plain); }
+bool CRecordDatabase::OpenAsIs(const fs::path& file) { return OpenFile(file, OpenKind::AsIs); }
 
 bool CRecordDatabase::OpenFile(const fs::path& file, OpenKind kind) {
     Close();
@@ -50,7 +52,7 @@ bool CRecordDatabase::OpenFile(const fs::path& file, OpenKind kind) {
     // database must fail here, not later as an empty one.
     if (sql::Execute(db.get(), "select count(*) from sqlite_master", error) != SQLITE_OK)
         return Fail(kCaptionSqliteError, error);
-    if (kind != OpenKind::Plain) {
+    if (kind != OpenKind::AsIs) {
         SchemaInspection schema;
         if (!InspectSchema(db.get(), schema, error)) return Fail(kCaptionSqliteError, error);
         // Another program's file is never used, nor given tables of ours.
@@ -221,39 +223,35 @@ bool CRecordDatabase::LoadUsers(std::vector<UserRecord>& users) {
     return true;
 }
 
-bool CRecordDatabase::LoadUser(UserRecord& user, bool* found) {
-    if (found) *found = false;
+bool CRecordDatabase::LoadUser(int32_t serialno, std::optional<UserRecord>& user) {
     if (!db_) return Fail(kCaptionGetSerial);
     sql::Statement query(db_.get(), "select * from Patients where serialno=?");
-    if (query.ok()) query.BindInt(1, user.serialno);
+    if (query.ok()) query.BindInt(1, serialno);
     bool row = false;
     if (!StepFirst(query, kCaptionGetSerial, row)) return false;
-    if (row) {
-        ReadUserRow(query, user);
-        if (found) *found = true;
-    }
+    if (row)
+        ReadUserRow(query, user.emplace());
+    else
+        user.reset();
     return true;
 }
 
-bool CRecordDatabase::UserIdExists(const std::string& id) {
-    if (!db_) return false;
+bool CRecordDatabase::UserIdExists(const std::string& id, bool& exists) {
+    exists = false;
+    if (!db_) return Fail(kCaptionGetSerial);
     sql::Statement query(db_.get(), "select * from Patients where id=?");
-    if (!query.ok()) return false;
-    query.BindText(1, id);
-    return query.Step() == SQLITE_ROW;
+    if (query.ok()) query.BindText(1, id);
+    return StepFirst(query, kCaptionGetSerial, exists);
 }
 
-bool CRecordDatabase::FindUserById(const std::string& id, UserRecord& user, bool& found) {
-    found = false;
+bool CRecordDatabase::FindUserById(const std::string& id, std::optional<UserRecord>& user) {
     std::vector<UserRecord> users;
     if (!LoadUsers(users)) return false;
-    for (const UserRecord& candidate : users) {
-        if (candidate.id == id) {
-            user = candidate;
-            found = true;
-            break;
-        }
-    }
+    const auto match = std::find_if(users.begin(), users.end(), [&id](const UserRecord& u) { return u.id == id; });
+    if (match != users.end())
+        user = std::move(*match);
+    else
+        user.reset();
     return true;
 }
 
@@ -287,28 +285,29 @@ int32_t CRecordDatabase::LastSerial(std::string_view table) {
     return serial;
 }
 
-bool CRecordDatabase::LoadConfig(AnalysisConfig& config, bool* found) {
-    AnalysisConfig stored = config;
-    bool hasRow = false;
-    if (!LoadStoredConfig(stored, &hasRow)) return false;
-    if (found) *found = hasRow;
-    if (!hasRow) return true;
-    const ConfigCheck check = ValidateAnalysisConfig(stored);
-    if (!check.ok)
-        return Fail("Error", "The analysis settings stored in " + file_.string() +
-                                 " break the settings rules and were not used: " + check.message);
+bool CRecordDatabase::LoadConfig(std::optional<AnalysisConfig>& config) {
+    std::optional<AnalysisConfig> stored;
+    if (!LoadStoredConfig(stored)) return false;
+    if (stored) {
+        const ConfigCheck check = ValidateAnalysisConfig(*stored);
+        if (!check.ok)
+            return Fail(kCaptionError, "The analysis settings stored in " + file_.string() +
+                                           " break the settings rules and were not used: " + check.message);
+    }
     config = stored;
     return true;
 }
 
-bool CRecordDatabase::LoadStoredConfig(AnalysisConfig& config, bool* found) {
-    if (found) *found = false;
+bool CRecordDatabase::LoadStoredConfig(std::optional<AnalysisConfig>& result) {
     if (!db_) return Fail(kCaptionGetSerial);
     sql::Statement query(db_.get(), "select * from Configs");
     bool row = false;
     if (!StepFirst(query, kCaptionGetSerial, row)) return false;
-    if (!row) return true;
-    if (found) *found = true;
+    if (!row) {
+        result.reset();
+        return true;
+    }
+    AnalysisConfig config = DefaultAnalysisConfig();
     const auto value = [&query](int column) { return StoredFloat(query.Double(column)); };
     config.VLF1 = value(0);
     config.VLF2 = value(1);
@@ -319,6 +318,7 @@ bool CRecordDatabase::LoadStoredConfig(AnalysisConfig& config, bool* found) {
     config.Method = blob::TruncateToInt(value(6));
     config.Lamda = blob::TruncateToInt(value(7));
     config.AROrder = blob::TruncateToInt(value(8));
+    result = config;
     return true;
 }
 

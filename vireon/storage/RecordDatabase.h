@@ -2,9 +2,12 @@
 // CRecordDatabase: the only code that talks to SQLite. One short-lived instance per
 // user action: open, a few operations, close. Operations return a success flag;
 // a failed statement is reported through the Reporter with its caption and
-// SQLite's own message, and kept as the last failure.
+// SQLite's own message, and kept as the last failure. A lookup fills a
+// std::optional that is empty when there is no such row: "not found" is a
+// success, a database failure is a false return that leaves the optional as it was.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,15 +36,15 @@ public:
     // Opens database.db of the data directory, creating the file and the schema
     // when missing. A file that holds other tables than a record database's is
     // refused and left untouched.
-    bool OpenDefault();
+    bool OpenOrCreateDefault();
     // The same for another file standing in for the default database (--db).
-    bool OpenDefault(const std::filesystem::path& file);
+    bool OpenOrCreate(const std::filesystem::path& file);
     // Opens an existing record database for commands that must not create one: a
     // missing file, or one without the record tables, is refused.
     bool OpenExisting(const std::filesystem::path& file);
-    // Opens an existing file without looking at or touching its schema (copies this
-    // program made itself).
-    bool Open(const std::filesystem::path& file);
+    // Opens an existing file as it is, without looking at or creating its schema
+    // (copies this program made itself).
+    bool OpenAsIs(const std::filesystem::path& file);
     void Close();
     bool IsOpen() const { return static_cast<bool>(db_); }
     // VACUUM, so deleted rows leave no trace in the file.
@@ -57,10 +60,11 @@ public:
     bool UpdateUser(const UserRecord& user);
     bool DeleteUser(const UserRecord& user);  // with the user's records
     bool LoadUsers(std::vector<UserRecord>& users);  // descending ID order
-    bool LoadUser(UserRecord& user, bool* found = nullptr);
-    bool UserIdExists(const std::string& id);
+    bool LoadUser(int32_t serialno, std::optional<UserRecord>& user);
+    // Whether a user has exactly this ID.
+    bool UserIdExists(const std::string& id, bool& exists);
     // The first user with this ID, in the order of LoadUsers.
-    bool FindUserById(const std::string& id, UserRecord& user, bool& found);
+    bool FindUserById(const std::string& id, std::optional<UserRecord>& user);
 
     // Records.
     // Stores the entry, reading its four derived files; sets entry.serialno. The
@@ -70,31 +74,32 @@ public:
     // One transaction; a failure rolls back the whole batch and deletes no file.
     bool InsertRecords(std::span<RecordEntry> entries);
     bool InsertRecordRaw(const RecordSummary& summary, const RecordBlobSet& blobs);
-    // Fills the entry from the row of entry.serialno and writes the working files
-    // "%d.ecg", "%d.rri", "%d.trd", "%d.psd". No row: nothing changes, success.
-    bool LoadRecord(RecordEntry& entry, bool* found = nullptr);
+    // The stored fields of the row with this serial number, with the working files
+    // "%d.ecg", "%d.rri", "%d.trd", "%d.psd" written and named in the entry.
+    bool LoadRecord(int32_t serialno, std::optional<RecordEntry>& entry);
     // As LoadRecord, without writing files.
-    bool LoadRecordFields(RecordEntry& entry, bool* found = nullptr);
+    bool LoadRecordFields(int32_t serialno, std::optional<RecordEntry>& entry);
     bool LoadRecordSummaries(int32_t patientno, std::vector<RecordSummary>& list);  // newest first
     bool LoadRecordEntries(int32_t patientno, std::vector<RecordEntry>& list);      // query order
-    bool LoadRecordRaw(RecordSummary& summary, RecordBlobSet& blobs, bool* found = nullptr);
+    // The row as stored, its blobs byte for byte.
+    bool LoadRecordRaw(int32_t serialno, std::optional<StoredRecordRow>& row);
     bool LoadHrvList(int32_t patientno, std::vector<HrvListRow>& list);
     bool UpdateRecordAnalysis(const RecordEntry& entry);
     bool DeleteRecords(std::span<const RecordSummary> records);
 
     // Serial numbers and settings.
     int32_t LastSerial(std::string_view table);
-    // The settings row, for an analysis. No row: nothing changes, success, *found
-    // false. A row that breaks the settings rules is reported and refused: false,
-    // *found true, `config` unchanged.
-    bool LoadConfig(AnalysisConfig& config, bool* found = nullptr);
+    // The settings row, for an analysis; RS, which the row does not hold, is the
+    // default's. A row that breaks the settings rules is reported and refused
+    // (false). On a failure `config` is left as it was.
+    bool LoadConfig(std::optional<AnalysisConfig>& config);
     // The settings row as stored, checked or not: for showing and correcting it.
-    bool LoadStoredConfig(AnalysisConfig& config, bool* found = nullptr);
+    bool LoadStoredConfig(std::optional<AnalysisConfig>& config);
     bool SaveConfig(const AnalysisConfig& config);
 
 private:
     friend class DatabaseTransaction;
-    enum class OpenKind { Create, Existing, Plain };
+    enum class OpenKind { Create, Existing, AsIs };
     bool OpenFile(const std::filesystem::path& file, OpenKind kind);
     // The serial number of the row the last insert made; a reported failure when
     // it made none or the number does not fit a serial number.
@@ -106,7 +111,8 @@ private:
     bool StepFirst(sql::Statement& query, const char* caption, bool& hasRow);
     bool StepNext(sql::Statement& query, const char* caption, bool& hasRow);
     bool InsertRecordRow(RecordEntry& entry, std::vector<std::filesystem::path>& readFiles);
-    bool ReadRecordRow(RecordEntry& entry, bool writeFiles, bool* found);
+    bool ReadRecordRow(int32_t serialno, bool writeFiles, std::optional<RecordEntry>& entry);
+    bool WriteWorkingFiles(const sql::Statement& row, RecordEntry& entry);
     void DeleteFiles(std::vector<std::filesystem::path>& files);
 
     Reporter& reporter_;

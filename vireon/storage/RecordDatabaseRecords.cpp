@@ -4,6 +4,9 @@
 #include <optional>
 #include <system_error>
 
+#include <sqlite3.h>
+
+#include "vireon/common/LittleEndian.h"
 #include "vireon/common/MessageCaptions.h"
 #include "vireon/record/DerivedFiles.h"
 #include "vireon/storage/DatabaseTransaction.h"
@@ -102,7 +105,7 @@ bool CRecordDatabase::InsertRecordRow(RecordEntry& entry, std::vector<fs::path>&
     const blob::Bytes trend = ReadDerivedFile(entry.trdFile, readFiles);
     const blob::Bytes ecg = ReadDerivedFile(entry.ecgFile, readFiles);
     const blob::Bytes rriPairs = ReadDerivedFile(entry.rriFile, readFiles);
-    const blob::Bytes qrs = blob::WordsToBytes(RriPairsToSigned(blob::BytesToWords(rriPairs)));
+    const blob::Bytes qrs = le::EncodeInts(RriPairsToSigned(le::DecodeInts(rriPairs)));
 
     BindSummary(insert, entry);
     insert.BindBlob(12, blob::EncodeConfig(entry.config));
@@ -189,18 +192,24 @@ bool CRecordDatabase::InsertRecordRaw(const RecordSummary& summary, const Record
     return !transaction || transaction->Commit();
 }
 
-bool CRecordDatabase::ReadRecordRow(RecordEntry& entry, bool writeFiles, bool* found) {
-    if (found) *found = false;
+bool CRecordDatabase::ReadRecordRow(int32_t serialno, bool writeFiles, std::optional<RecordEntry>& entry) {
     if (!db_) return Fail(kCaptionGetSerial);
     sql::Statement query(db_.get(), kSelectRecord);
-    if (query.ok()) query.BindInt(1, entry.serialno);
+    if (query.ok()) query.BindInt(1, serialno);
     bool row = false;
     if (!StepFirst(query, kCaptionGetSerial, row)) return false;
-    if (!row) return true;
-    ReadEntryColumns(query, entry);
-    if (found) *found = true;
-    if (!writeFiles) return true;
+    if (!row) {
+        entry.reset();
+        return true;
+    }
+    RecordEntry loaded;
+    ReadEntryColumns(query, loaded);
+    if (writeFiles && !WriteWorkingFiles(query, loaded)) return false;
+    entry = std::move(loaded);
+    return true;
+}
 
+bool CRecordDatabase::WriteWorkingFiles(const sql::Statement& row, RecordEntry& entry) {
     const fs::path dir = WorkDirectory();
     const struct {
         int column;
@@ -214,17 +223,19 @@ bool CRecordDatabase::ReadRecordRow(RecordEntry& entry, bool writeFiles, bool* f
     };
     for (const auto& f : files) {
         const fs::path file = dir / WorkingFileName(entry.serialno, f.extension);
-        if (WriteWholeFile(file, query.Blob(f.column)) != FileStatus::Ok)
+        if (WriteWholeFile(file, row.Blob(f.column)) != FileStatus::Ok)
             return Fail(kCaptionError, "Could not write the working file " + file.string());
         *f.path = file.string();
     }
     return true;
 }
 
-bool CRecordDatabase::LoadRecord(RecordEntry& entry, bool* found) { return ReadRecordRow(entry, true, found); }
+bool CRecordDatabase::LoadRecord(int32_t serialno, std::optional<RecordEntry>& entry) {
+    return ReadRecordRow(serialno, true, entry);
+}
 
-bool CRecordDatabase::LoadRecordFields(RecordEntry& entry, bool* found) {
-    return ReadRecordRow(entry, false, found);
+bool CRecordDatabase::LoadRecordFields(int32_t serialno, std::optional<RecordEntry>& entry) {
+    return ReadRecordRow(serialno, false, entry);
 }
 
 bool CRecordDatabase::LoadRecordSummaries(int32_t patientno, std::vector<RecordSummary>& list) {
@@ -270,21 +281,23 @@ bool CRecordDatabase::LoadRecordEntries(int32_t patientno, std::vector<RecordEnt
     return true;
 }
 
-bool CRecordDatabase::LoadRecordRaw(RecordSummary& summary, RecordBlobSet& blobs, bool* found) {
-    if (found) *found = false;
+bool CRecordDatabase::LoadRecordRaw(int32_t serialno, std::optional<StoredRecordRow>& row) {
     if (!db_) return Fail(kCaptionGetSerial);
     sql::Statement query(db_.get(), kSelectRecord);
-    if (query.ok()) query.BindInt(1, summary.serialno);
-    bool row = false;
-    if (!StepFirst(query, kCaptionGetSerial, row)) return false;
-    if (!row) return true;
-    ReadSummaryColumns(query, summary);
+    if (query.ok()) query.BindInt(1, serialno);
+    bool hasRow = false;
+    if (!StepFirst(query, kCaptionGetSerial, hasRow)) return false;
+    if (!hasRow) {
+        row.reset();
+        return true;
+    }
+    StoredRecordRow& stored = row.emplace();
+    ReadSummaryColumns(query, stored.summary);
     for (size_t i = 0; i < RecordBlobSet::ColumnCount; ++i) {
         const int column = ColConfig + static_cast<int>(i);
-        blobs.isNull[i] = query.IsNull(column);
-        blobs.blobs[i] = query.BlobCopy(column);
+        stored.blobs.isNull[i] = query.IsNull(column);
+        stored.blobs.blobs[i] = query.BlobCopy(column);
     }
-    if (found) *found = true;
     return true;
 }
 
@@ -327,18 +340,16 @@ bool CRecordDatabase::UpdateRecordAnalysis(const RecordEntry& entry) {
     const size_t half = entry.hrv.N > 0 ? static_cast<size_t>(entry.hrv.N / 2) : 0;
     const bool haveSpectra = std::all_of(entry.pSpectra.begin(), entry.pSpectra.end(), [](float* p) { return p; });
     if (half > 0 && haveSpectra) {
-        graphic.reserve(half * 16);
-        for (float* spectrum : entry.pSpectra) {
-            const blob::Bytes part = blob::FloatsToBytes({spectrum, half});
-            graphic.insert(graphic.end(), part.begin(), part.end());
-        }
+        graphic.resize(half * entry.pSpectra.size() * le::kWordBytes);
+        for (size_t s = 0; s < entry.pSpectra.size(); ++s)
+            le::EncodeFloatsInto({entry.pSpectra[s], half}, graphic.data() + s * half * le::kWordBytes);
     }
     const size_t count = entry.intervalCount > 0 ? static_cast<size_t>(entry.intervalCount) : 0;
     blob::Bytes trend;
     // A trend that does not cover every interval (a record stored without results)
     // is not written; reading intervalCount values from it would run past its end.
     if (count > 0 && entry.pTrend && entry.trendCount >= entry.intervalCount)
-        trend = blob::WordsToBytes({entry.pTrend, count});
+        trend = le::EncodeInts({entry.pTrend, count});
     blob::Bytes qrs;
     if (count > 0 && entry.pIntervals && entry.pIntervalTypes)
         qrs = blob::EncodeQrs({entry.pIntervals, count}, {entry.pIntervalTypes, count});

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <sqlite3.h>
+
 #include "vireon/hrv/AnalysisConfig.h"
 #include "vireon/storage/SqliteHandles.h"
 

@@ -3,7 +3,7 @@
 // that tells a record database from any other SQLite file.
 #include <string>
 
-#include <sqlite3.h>
+struct sqlite3;
 
 namespace vireon {
 

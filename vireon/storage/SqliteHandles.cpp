@@ -1,6 +1,12 @@
 #include "vireon/storage/SqliteHandles.h"
 
+#include <sqlite3.h>
+
 namespace vireon::sql {
+
+void ConnectionCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+void StatementFinalizer::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
 Connection OpenConnection(const std::filesystem::path& file, std::string& error, OpenMode mode) {
     int flags = SQLITE_OPEN_READWRITE;

@@ -1,7 +1,8 @@
 #pragma once
 // Owning handles for an SQLite connection and a prepared statement, and the few
 // calls the database layer makes through them. Every value reaches SQLite through
-// parameter binding; no statement text is ever built from data.
+// parameter binding; no statement text is ever built from data. SQLite's own
+// header stays inside the storage .cpp files: here its handles are only named.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -10,15 +11,16 @@
 #include <string_view>
 #include <vector>
 
-#include <sqlite3.h>
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace vireon::sql {
 
 struct ConnectionCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+    void operator()(sqlite3* db) const;
 };
 struct StatementFinalizer {
-    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+    void operator()(sqlite3_stmt* stmt) const;
 };
 
 // An open connection; closed when the handle goes away.

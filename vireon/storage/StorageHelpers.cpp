@@ -9,11 +9,10 @@ namespace vireon {
 std::optional<int32_t> FindUserSerial(const std::filesystem::path& database, const std::string& id,
                                       Reporter& reporter) {
     CRecordDatabase db(reporter);
-    if (!db.OpenDefault(database)) return std::nullopt;
-    UserRecord user;
-    bool found = false;
-    if (!db.FindUserById(id, user, found) || !found) return std::nullopt;
-    return user.serialno;
+    if (!db.OpenOrCreate(database)) return std::nullopt;
+    std::optional<UserRecord> user;
+    if (!db.FindUserById(id, user) || !user) return std::nullopt;
+    return user->serialno;
 }
 
 void StampUserCreation(UserRecord& user, const std::tm& t) {

@@ -48,4 +48,10 @@ struct RecordBlobSet {
     size_t Length(size_t column) const { return blobs[column].size() / 4; }
 };
 
+// One Records row as stored: the summary columns and the nine blobs.
+struct StoredRecordRow {
+    RecordSummary summary;
+    RecordBlobSet blobs;
+};
+
 }  // namespace vireon

@@ -62,7 +62,7 @@ bool CreateUserDatabaseFile(const UserRecord& user, const fs::path& database, co
     source.reset();
 
     CRecordDatabase copy(reporter);
-    if (!copy.Open(copyFile.Path())) return fail(copy.LastFailure());
+    if (!copy.OpenAsIs(copyFile.Path())) return fail(copy.LastFailure());
     std::vector<UserRecord> users;
     if (!copy.LoadUsers(users)) return fail(copy.LastFailure());
     // Every other user must be gone and the freed pages wiped before the file may
