@@ -24,10 +24,8 @@ namespace vireon::test {
 namespace {
 
 // A recording whose header heart rate tells it apart.
-synth::SynthOptions Recording(uint64_t seed, float headerHeartRate) {
-    synth::SynthOptions o;
-    o.seed = seed;
-    o.year = 2024; o.month = 5; o.day = 17; o.hour = 7; o.minute = 30;
+synth::SynthOptions RecordingWithRate(uint64_t seed, float headerHeartRate) {
+    synth::SynthOptions o = Recording(seed);
     o.headerHeartRate = headerHeartRate;
     return o;
 }
@@ -39,9 +37,9 @@ mode_t ModeOf(const fs::path& p) {
 
 TEST_F(CliRunTest, RecordingsOfTheSameNameKeepTheirOwnData) {
     // "a_3" is also what a second "a" in third place would once have been renamed to.
-    const std::vector<fs::path> files = {WriteSynth(Raw("A/a_3"), Recording(1, 61)),
-                                         WriteSynth(Raw("B/a"), Recording(2, 62)),
-                                         WriteSynth(Raw("C/a"), Recording(3, 63))};
+    const std::vector<fs::path> files = {WriteSynth(Raw("A/a_3"), RecordingWithRate(1, 61)),
+                                         WriteSynth(Raw("B/a"), RecordingWithRate(2, 62)),
+                                         WriteSynth(Raw("C/a"), RecordingWithRate(3, 63))};
     std::vector<Reference> refs;
     for (const fs::path& f : files) refs.push_back(ComputeReference(f, DefaultAnalysisConfig()));
     for (const char* jobs : {"1", "2"}) {
@@ -66,11 +64,11 @@ TEST_F(CliRunTest, RecordingsOfTheSameNameKeepTheirOwnData) {
 
 TEST_F(CliRunTest, RecordingsLongerThanTheLibraryCanClassifyAreRefused) {
     constexpr int64_t kHour = 450000;  // samples at 125 per second
-    synth::SynthOptions resting = Recording(11, 70);
+    synth::SynthOptions resting = RecordingWithRate(11, 70);
     resting.samples = kHour;
-    synth::SynthOptions overLimit = Recording(12, 70);
+    synth::SynthOptions overLimit = RecordingWithRate(12, 70);
     overLimit.samples = kHour + 1;
-    synth::SynthOptions racing = Recording(13, 190);
+    synth::SynthOptions racing = RecordingWithRate(13, 190);
     racing.samples = kHour;
     racing.meanHeartRate = 190;  // about 11400 beats in the hour: more than the library's 10000
     racing.lfAmplitudeMs = 5;
@@ -199,7 +197,7 @@ TEST_F(CliRunTest, WorkFoldersLeftByInterruptedRunsAreRemovedByTheNextRun) {
     const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), anHourAgo, 0), 0);
 
-    const fs::path raw = WriteSynth(Raw("ECG File 1"), Recording(21, 64));
+    const fs::path raw = WriteSynth(Raw("ECG File 1"), RecordingWithRate(21, 64));
     const ProcessResult run = Cli({"process", raw.string(), "--user", "P-1"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Stored().size(), 1u);
@@ -220,7 +218,7 @@ TEST_F(CliRunTest, TwoRunsAtOnceOnOneDatabaseStoreEveryRecording) {
     std::vector<std::string> first = {"process"};
     std::vector<std::string> second = {"process"};
     for (int i = 0; i < 8; ++i) {
-        const fs::path f = WriteSynth(Raw("ECG File " + std::to_string(i + 1)), Recording(31 + i, 61 + i));
+        const fs::path f = WriteSynth(Raw("ECG File " + std::to_string(i + 1)), RecordingWithRate(31 + i, 61 + i));
         (i < 4 ? first : second).push_back(f.string());
     }
     for (auto* args : {&first, &second}) args->insert(args->end(), {"--user", "P-1", "--jobs", "2"});

@@ -47,7 +47,8 @@ protected:
     static std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
 };
 
-synth::SynthOptions Recording(uint64_t seed) {
+// A synthetic recording of 2 November 2023, 18:45.
+synth::SynthOptions EveningRecording(uint64_t seed) {
     synth::SynthOptions o;
     o.seed = seed;
     o.year = 2023; o.month = 11; o.day = 2; o.hour = 18; o.minute = 45;
@@ -55,8 +56,8 @@ synth::SynthOptions Recording(uint64_t seed) {
 }
 
 TEST_F(CliPipelineTest, ProcessStoresForTheUserAndLeavesTheFilesAlone) {
-    const fs::path a = Synth("first", Recording(1));
-    const fs::path b = Synth("second", Recording(2));
+    const fs::path a = Synth("first", EveningRecording(1));
+    const fs::path b = Synth("second", EveningRecording(2));
     const auto bytesA = FileBytes(a);
     const CliRun run = Cli("process " + Q(a) + " " + Q(b) + " --user P-1 --jobs 2");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -83,7 +84,7 @@ TEST_F(CliPipelineTest, ProcessStoresForTheUserAndLeavesTheFilesAlone) {
 }
 
 TEST_F(CliPipelineTest, ProcessRefusesBadInputWithAOneLineError) {
-    const fs::path a = Synth("first", Recording(3));
+    const fs::path a = Synth("first", EveningRecording(3));
     struct Case {
         std::string args;
         std::string message;
@@ -105,9 +106,9 @@ TEST_F(CliPipelineTest, ProcessRefusesBadInputWithAOneLineError) {
 }
 
 TEST_F(CliPipelineTest, ProcessStoresTheGoodFilesAndNamesTheOthers) {
-    synth::SynthOptions tiny = Recording(5);
+    synth::SynthOptions tiny = EveningRecording(5);
     tiny.samples = 100;
-    const fs::path good = Synth("good", Recording(4));
+    const fs::path good = Synth("good", EveningRecording(4));
     const fs::path bad = Synth("bad", tiny);
     const CliRun run = Cli("process " + Q(bad) + " " + Q(good) + " --user P-1");
     EXPECT_NE(run.status, 0);
@@ -120,7 +121,7 @@ TEST_F(CliPipelineTest, ProcessStoresTheGoodFilesAndNamesTheOthers) {
 }
 
 TEST_F(CliPipelineTest, AnalyzeGivesThePipelineResultsWithTheSettingsFlags) {
-    synth::SynthOptions o = Recording(6);
+    synth::SynthOptions o = EveningRecording(6);
     o.samples = 75001;  // two blocks and two samples
     o.prematureProbability = 0.04;
     o.stLevel = 695;

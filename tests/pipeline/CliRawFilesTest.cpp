@@ -25,7 +25,8 @@
 namespace vireon::test {
 namespace {
 
-synth::SynthOptions Recording(uint64_t seed) {
+// A synthetic recording of 29 February 2024, 23:59: the last minute of a leap day.
+synth::SynthOptions LeapDayRecording(uint64_t seed) {
     synth::SynthOptions o;
     o.seed = seed;
     o.year = 2024; o.month = 2; o.day = 29; o.hour = 23; o.minute = 59;
@@ -78,12 +79,12 @@ struct BadFile {
 TEST_F(CliRunTest, FilesThatAreNotRawRecordingsAreRefusedAndLeftAsTheyWere) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const auto header = [](const fs::path& p) {
-        WriteSynth(p, Recording(2));
+        WriteSynth(p, LeapDayRecording(2));
         fs::resize_file(p, 48);
     };
     const auto sample = [](float v) {
         return [v](const fs::path& p) {
-            WriteSynth(p, Recording(3));
+            WriteSynth(p, LeapDayRecording(3));
             SetWord(p, 12 + 20000, v);
         };
     };
@@ -104,7 +105,7 @@ TEST_F(CliRunTest, FilesThatAreNotRawRecordingsAreRefusedAndLeftAsTheyWere) {
          "is not a raw recording (value 1 of the file is 1.61788679e+25, not a whole number from 0 to 4095)"},
         {"implausible date",
          [](const fs::path& p) {
-             WriteSynth(p, Recording(4));
+             WriteSynth(p, LeapDayRecording(4));
              SetWord(p, 2, 13.0f);  // month 13
          },
          "is not a raw recording (its date 2024/13/29 23:59 is not a date and time of 2000 to 2099)"},

@@ -16,6 +16,17 @@
 
 namespace vireon::test {
 
+synth::SynthOptions Recording(uint64_t seed) {
+    synth::SynthOptions o;
+    o.seed = seed;
+    o.year = 2024;
+    o.month = 5;
+    o.day = 17;
+    o.hour = 7;
+    o.minute = 30;
+    return o;
+}
+
 fs::path RealRecording(const std::string& name) {
     const fs::path p = fs::path(VIREON_TEST_DATA) / "mitdb" / name;
     return fs::exists(p) ? p : fs::path();

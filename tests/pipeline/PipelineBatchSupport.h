@@ -24,6 +24,9 @@ namespace fs = std::filesystem;
 // A real recording of the test data folder, or empty when it is not there.
 fs::path RealRecording(const std::string& name);
 
+// The synthetic recording of the given seed, recorded on 17 May 2024 at 07:30.
+synth::SynthOptions Recording(uint64_t seed);
+
 // The library and the engine run by hand on one raw file, the way the pipeline
 // is meant to use them.
 struct Reference {

@@ -12,13 +12,6 @@
 namespace vireon::test {
 namespace {
 
-synth::SynthOptions Recording(uint64_t seed) {
-    synth::SynthOptions o;
-    o.seed = seed;
-    o.year = 2024; o.month = 5; o.day = 17; o.hour = 7; o.minute = 30;
-    return o;
-}
-
 bool Contains(const std::vector<std::string>& texts, const std::string& part) {
     for (const std::string& t : texts)
         if (t.find(part) != std::string::npos) return true;

@@ -16,13 +16,6 @@
 namespace vireon::test {
 namespace {
 
-synth::SynthOptions Recording(uint64_t seed) {
-    synth::SynthOptions o;
-    o.seed = seed;
-    o.year = 2024; o.month = 5; o.day = 17; o.hour = 7; o.minute = 30;
-    return o;
-}
-
 mode_t ModeOf(const fs::path& p) {
     struct stat st {};
     return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
