@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 
 #include "StorageTestSupport.h"
 #include "vireon/storage/RecordDatabase.h"
@@ -191,6 +192,44 @@ TEST_F(Failures, FailedDeleteInTheMiddleDeletesNothing) {
     // No transaction is left open behind the failure.
     UserRecord u = MakeUser("B", "b@x");
     EXPECT_TRUE(db.InsertUser(u));
+}
+
+// A lookup that SQLite cannot answer is a failure, told apart from "no such row":
+// false, reported, and the caller's optional left as it was.
+TEST_F(Failures, LookupsThatCannotBeAnsweredFailAndLeaveTheirResultAlone) {
+    for (const char* table : {"Patients", "Records", "Configs"})
+        ExecOn(file, std::string("ALTER TABLE ") + table + " RENAME TO Old" + table);
+    CRecordDatabase db(reporter);
+    ASSERT_TRUE(db.OpenAsIs(file));
+
+    std::optional<UserRecord> userRow = user;
+    EXPECT_FALSE(db.LoadUser(user.serialno, userRow));
+    EXPECT_EQ(userRow->id, "A");
+    EXPECT_FALSE(db.FindUserById("A", userRow));
+    EXPECT_EQ(userRow->id, "A");
+    bool exists = true;
+    EXPECT_FALSE(db.UserIdExists("A", exists));
+
+    RecordEntry kept;
+    kept.filename = "kept";
+    std::optional<RecordEntry> entry = kept;
+    EXPECT_FALSE(db.LoadRecord(first, entry));
+    EXPECT_EQ(entry->filename, "kept");
+    EXPECT_FALSE(db.LoadRecordFields(first, entry));
+    EXPECT_EQ(entry->filename, "kept");
+    std::optional<StoredRecordRow> row = StoredRecordRow{};
+    row->summary.filename = "kept";
+    EXPECT_FALSE(db.LoadRecordRaw(first, row));
+    EXPECT_EQ(row->summary.filename, "kept");
+
+    std::optional<AnalysisConfig> config = AnalysisConfig{};
+    EXPECT_FALSE(db.LoadConfig(config));
+    EXPECT_TRUE(config.has_value());
+    EXPECT_FALSE(db.LoadStoredConfig(config));
+    EXPECT_TRUE(config.has_value());
+
+    EXPECT_EQ(Captions(reporter), std::vector<std::string>(8, "SQLite Error - get serial"));
+    for (const auto& e : reporter.Entries()) EXPECT_NE(e.text.find("no such table"), std::string::npos) << e.text;
 }
 
 TEST_F(Failures, OperationsOnAClosedDatabaseFailWithTheirCaption) {

@@ -16,7 +16,8 @@ void EncodeInto(std::span<const T> values, unsigned char* out) {
     if constexpr (kHostIsLittleEndian) {
         if (!values.empty()) std::memcpy(out, values.data(), values.size() * kWordBytes);
     } else {
-        for (size_t i = 0; i < values.size(); ++i) StoreWord(out + i * kWordBytes, std::bit_cast<uint32_t>(values[i]));
+        for (size_t i = 0; i < values.size(); ++i)
+            StoreWord(out + i * kWordBytes, std::bit_cast<uint32_t>(values[i]));
     }
 }
 

@@ -16,8 +16,8 @@ inline constexpr size_t kWordBytes = 4;
 using Bytes = std::vector<unsigned char>;
 
 constexpr uint32_t LoadWord(const unsigned char* in) {
-    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16 |
-           static_cast<uint32_t>(in[3]) << 24;
+    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+           static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
 }
 
 constexpr void StoreWord(unsigned char* out, uint32_t word) {
