@@ -52,7 +52,7 @@ TEST(ConfigValidation, RulesInOrder) {
 }
 
 TEST(Settings, SaveAndLoadRoundTripWithoutRS) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
     CRecordDatabase db(reporter);
     ASSERT_TRUE(db.OpenDefault(dir / "db.db"));
@@ -90,14 +90,14 @@ TEST(Settings, AStoredRowThatBreaksTheRulesIsRefusedNotUsed) {
          "0.04~0.15, HF 0.1~0.4)"},
     };
     for (const auto& [change, message] : cases) {
-        TempDir dir;
+        TempDataHome dir;
         const auto file = dir / "db.db";
         CollectingReporter reporter;
         {
             CRecordDatabase db(reporter);
             ASSERT_TRUE(db.OpenDefault(file));
         }
-        ExecOn(file, std::string("update Configs set ") + change);
+        ASSERT_TRUE(ExecuteSql(file, std::string("update Configs set ") + change));
         CRecordDatabase db(reporter);
         ASSERT_TRUE(db.OpenDefault(file));
         AnalysisConfig config{0.01f, 0.02f, 0.03f, 0.04f, 0.05f, 0.06f, 1, 2, 3, 4.0f};

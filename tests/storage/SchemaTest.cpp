@@ -44,7 +44,7 @@ std::vector<std::string> SchemaTexts(const std::filesystem::path& file, const st
 }
 
 TEST(Schema, NewDatabaseHasTheThreeTablesWithTheirColumns) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
     CRecordDatabase db(reporter);
     ASSERT_TRUE(db.OpenDefault());
@@ -78,7 +78,7 @@ TEST(Schema, NewDatabaseHasTheThreeTablesWithTheirColumns) {
 }
 
 TEST(Schema, NewDatabaseGetsOneRowOfDefaultSettings) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
     CRecordDatabase db(reporter);
     ASSERT_TRUE(db.OpenDefault(dir / "new.db"));
@@ -99,7 +99,7 @@ TEST(Schema, NewDatabaseGetsOneRowOfDefaultSettings) {
 }
 
 TEST(Schema, ReopeningLeavesDataAndSettingsUntouched) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
     const auto file = dir / "db.db";
     UserRecord user = MakeUser("U1", "a@b.c");
@@ -127,7 +127,7 @@ TEST(Schema, ReopeningLeavesDataAndSettingsUntouched) {
 }
 
 TEST(Schema, OpenCreatesNoTables) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
     CRecordDatabase db(reporter);
     { std::ofstream(dir / "plain.db"); }
@@ -142,14 +142,14 @@ TEST(Schema, OpenCreatesNoTables) {
 // A file from an installation that never had a settings row keeps it that way:
 // loading leaves the caller's values, saving changes nothing and succeeds.
 TEST(Schema, EmptyConfigsTableIsLeftEmpty) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
     const auto file = dir / "old.db";
     {
         CRecordDatabase db(reporter);
         ASSERT_TRUE(db.OpenDefault(file));
     }
-    ExecOn(file, "delete from Configs");
+    ASSERT_TRUE(ExecuteSql(file, "delete from Configs"));
     CRecordDatabase db(reporter);
     ASSERT_TRUE(db.OpenDefault(file));
     AnalysisConfig c;
@@ -165,9 +165,9 @@ TEST(Schema, EmptyConfigsTableIsLeftEmpty) {
 }
 
 TEST(Schema, AnotherProgramsFileIsRefusedAndNeverGivenOurTables) {
-    TempDir dir;
+    TempDataHome dir;
     const auto file = dir / "notes.db";
-    ExecOn(file, "create table notes(text); insert into notes values('mine')");
+    ASSERT_TRUE(ExecuteSql(file, "create table notes(text); insert into notes values('mine')"));
     const auto before = FileBytes(file);
     for (bool create : {true, false}) {
         CollectingReporter reporter;
@@ -183,7 +183,7 @@ TEST(Schema, AnotherProgramsFileIsRefusedAndNeverGivenOurTables) {
 }
 
 TEST(Schema, OpeningAnExistingDatabaseNeverCreatesOne) {
-    TempDir dir;
+    TempDataHome dir;
     const auto missing = dir / "missing.db";
     const auto empty = dir / "empty.db";
     { std::ofstream{empty}; }
