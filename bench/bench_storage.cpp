@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
 #include "vireon/record/DerivedFiles.h"
 #include "vireon/storage/DatabaseTransaction.h"
 #include "vireon/storage/RecordBlobs.h"
@@ -71,10 +72,6 @@ public:
         static Archive archive;
         return archive;
     }
-    ~Archive() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     const fs::path& dir() const { return dir_; }
     const fs::path& file() const { return file_; }
     const std::vector<int32_t>& users() const { return users_; }
@@ -84,10 +81,6 @@ public:
 
 private:
     Archive() {
-        std::string pattern = (fs::temp_directory_path() / "vireon-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dir_ = pattern;
-        file_ = dir_ / "database.db";
         CRecordDatabase db(reporter_);
         if (!db.OpenDefault(file_)) std::abort();
         // One record's blobs, copied raw for every row.
@@ -122,7 +115,9 @@ private:
     }
 
     NullReporter reporter_;
-    fs::path dir_, file_;
+    test::TempFolder folder_{"vireon-bench"};
+    const fs::path dir_ = folder_.Path();
+    const fs::path file_ = dir_ / "database.db";
     std::vector<int32_t> users_;
     Arrays arrays_;
 };
