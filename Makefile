@@ -1,10 +1,11 @@
-# The front door: `make run` runs the main job, `make test` runs the tests.
-# Each target first installs missing Debian packages (scripts/setup-deps).
+# The front door: `make run` runs the main job, `make test` checks the formatting
+# and which folder includes which, then runs the tests. Each target first installs
+# missing Debian packages (scripts/setup-deps).
 JOBS ?= 2
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test asan bench fuzz clean
+.PHONY: all deps build run test format format-check include-check asan bench fuzz clean
 
 all: build
 
@@ -20,8 +21,19 @@ build: deps build/default/build.ninja
 run: build
 	@scripts/run-demo build/default
 
-test: build
+test: format-check include-check build
 	cd build/default && ctest --output-on-failure -j $(JOBS)
+
+# clang-format 14 over every C++ file of the project (.clang-format).
+format: deps
+	@scripts/check-format --fix
+
+format-check: deps
+	@scripts/check-format
+
+# The include rules of docs/CONVENTIONS.md (core without Qt, storage without device, ...).
+include-check:
+	@scripts/check-includes
 
 # The GUI-free tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps

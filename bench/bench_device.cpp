@@ -4,11 +4,8 @@
 //   - CPU time of an idle listener (adapter present, no recorder) over 10 s.
 // The recorder is the vireon-recorder-emulator program, started per download.
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,11 +16,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
 #include "vireon/common/SystemSettings.h"
 #include "vireon/device/DeviceSettings.h"
 #include "vireon/device/DownloadControl.h"
-
-extern char** environ;
 
 namespace {
 
@@ -39,55 +36,36 @@ fs::path EmulatorProgram() {
 // A private data directory, so the emulator and the download share settings.json
 // defaults and nothing touches the user's own.
 const fs::path& BenchHome() {
-    static const fs::path home = [] {
-        std::string pattern = (fs::temp_directory_path() / "vireon-bench-device-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return fs::path();
-        ::setenv("VIREON_HOME", pattern.c_str(), 1);
+    static const test::TempDataHome home("vireon-bench-device");
+    static const bool written = [] {
         // Access codes of this bench's own, shared by the emulator and the download.
         DeviceSettings codes = DeviceSettings::Defaults();
         codes.accessCodeA = "BENCHAB";
         codes.accessCodeB = "24681357";
         SystemSettings file;
         codes.StoreInto(file);
-        file.Save(fs::path(pattern) / "settings.json");
-        return fs::path(pattern);
+        return file.Save(home / "settings.json");
     }();
-    return home;
+    static const fs::path none;
+    return written ? home.Path() : none;
 }
 
 // The emulator as a child process; its first output line is the line's path.
 class EmulatorProcess {
 public:
-    explicit EmulatorProcess(std::vector<std::string> args) {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const std::string program = EmulatorProgram().string();
-        args.insert(args.begin(), program);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        char c;
-        while (pid_ > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') path_ += c;
-        ::close(out[0]);
-    }
-    ~EmulatorProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
+    explicit EmulatorProcess(const std::vector<std::string>& args) : process_(Command(args), {}) {
+        if (!process_.ReadLine(path_, std::chrono::seconds(10))) path_.clear();
     }
     const std::string& Path() const { return path_; }
 
 private:
-    pid_t pid_ = -1;
+    static std::vector<std::string> Command(const std::vector<std::string>& args) {
+        std::vector<std::string> command = {EmulatorProgram().string()};
+        command.insert(command.end(), args.begin(), args.end());
+        return command;
+    }
+
+    test::ChildProcess process_;
     std::string path_;
 };
 

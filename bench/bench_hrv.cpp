@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/hrv/DenseSmoothnessPriors.h"
-#include "tests/hrv/RefSeries.h"
+#include "tests/support/DenseSmoothnessPriors.h"
+#include "tests/support/RefSeries.h"
 #include "vireon/hrv/HrvEngine.h"
 #include "vireon/record/RecordEntry.h"
 

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
 #include "vireon/common/Reporter.h"
 #include "vireon/record/FileProcess.h"
 #include "vireon/storage/RecordDatabase.h"
@@ -45,8 +46,6 @@ std::vector<fs::path> RealRecordings() {
 class Scratch {
 public:
     Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "vireon-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) root_ = pattern;
         fs::create_directories(root_ / "raw");
         fs::create_directories(root_ / "work");
         const std::vector<fs::path> real = RealRecordings();
@@ -55,10 +54,6 @@ public:
             fs::copy_file(real[i % real.size()], p, fs::copy_options::overwrite_existing);
             files_.push_back(p);
         }
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
     const std::vector<fs::path>& Files() const { return files_; }
     fs::path Work() const { return root_ / "work"; }
@@ -78,7 +73,8 @@ public:
     fs::path Database(const std::string& name) const { return root_ / name; }
 
 private:
-    fs::path root_;
+    test::TempFolder folder_{"vireon-bench"};
+    const fs::path root_ = folder_.Path();
     std::vector<fs::path> files_;
 };
 

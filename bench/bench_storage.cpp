@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
 #include "vireon/record/DerivedFiles.h"
 #include "vireon/storage/DatabaseTransaction.h"
 #include "vireon/common/LittleEndian.h"
@@ -72,10 +73,6 @@ public:
         static Archive archive;
         return archive;
     }
-    ~Archive() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     const fs::path& dir() const { return dir_; }
     const fs::path& file() const { return file_; }
     const std::vector<int32_t>& users() const { return users_; }
@@ -85,10 +82,6 @@ public:
 
 private:
     Archive() {
-        std::string pattern = (fs::temp_directory_path() / "vireon-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dir_ = pattern;
-        file_ = dir_ / "database.db";
         CRecordDatabase db(reporter_);
         if (!db.OpenOrCreate(file_)) std::abort();
         // One record's blobs, copied raw for every row.
@@ -123,7 +116,9 @@ private:
     }
 
     NullReporter reporter_;
-    fs::path dir_, file_;
+    test::TempFolder folder_{"vireon-bench"};
+    const fs::path dir_ = folder_.Path();
+    const fs::path file_ = dir_ / "database.db";
     std::vector<int32_t> users_;
     Arrays arrays_;
 };

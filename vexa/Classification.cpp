@@ -10,10 +10,6 @@
 
 namespace {
 
-// Beat type codes of m_pBeatType.
-constexpr int kNonNormal = 0;
-constexpr int kNormal = 1;
-
 // Beat windows: 150 samples, 50 before the R peak and 100 from it on.
 constexpr int kWindow = 150;
 constexpr int kWindowLead = 50;
@@ -308,7 +304,7 @@ void TypeBeats(const int* dominantPos, const unsigned char* normalBeat, int m, i
     std::sort(normalPos, normalPos + normalCount);
     for (int k = 0; k < count; ++k)
         types[k] =
-            std::binary_search(normalPos, normalPos + normalCount, positions[k]) ? kNormal : kNonNormal;
+            std::binary_search(normalPos, normalPos + normalCount, positions[k]) ? vexa::kBeatNormal : vexa::kBeatNonNormal;
 }
 
 }  // namespace
@@ -335,7 +331,7 @@ void CVexaI::ArrhythmiaAnalysis(float* x) {
 }
 
 void CVexaI::RRIAnalysis(int dominant, int* labels) {
-    std::fill_n(m_pBeatType, m_nCapacity, kNonNormal);
+    std::fill_n(m_pBeatType, m_nCapacity, vexa::kBeatNonNormal);
     const size_t cap = static_cast<size_t>(m_nCapacity);
     vexa::WorkBuffer<int> posStore(m_pWorkspace, cap);
     vexa::WorkBuffer<int> rrStore(m_pWorkspace, cap);

@@ -57,7 +57,7 @@ int CVexaI::SignalProcess(float* in, float* out, int n, float gain) {
         std::fill_n(out, total, 0.0f);
         return 1;
     }
-    std::fill_n(m_pBeatType, m_nCapacity, 0);
+    std::fill_n(m_pBeatType, m_nCapacity, vexa::kBeatNonNormal);
 
     // One reservation for the whole call: the peak is QRS detection with seven
     // arrays of 2n floats, plus the beat-sized tables. Without it the stages
@@ -75,7 +75,7 @@ int CVexaI::SignalProcess(float* in, float* out, int n, float gain) {
         if (!m_bWorkFailed) return false;
         std::fill_n(out, total, 0.0f);
         m_nBeatCount = 0;
-        std::fill_n(m_pBeatType, m_nCapacity, 0);
+        std::fill_n(m_pBeatType, m_nCapacity, vexa::kBeatNonNormal);
         return true;
     };
 

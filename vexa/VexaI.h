@@ -10,7 +10,11 @@
 
 namespace vexa {
 class Workspace;
-}
+
+// The type of each beat in m_pBeatType.
+inline constexpr int32_t kBeatNonNormal = 0;
+inline constexpr int32_t kBeatNormal = 1;
+}  // namespace vexa
 
 #if defined(VEXA_BUILDING_LIBRARY)
 #define VEXA_API __attribute__((visibility("default")))
@@ -34,7 +38,7 @@ public:
 
     int32_t m_nBeatCount = 0;       // valid entries of the two beat arrays
     int32_t* m_pBeatPos = nullptr;  // R-peak positions in output samples
-    int32_t* m_pBeatType = nullptr; // 1 normal, 0 non-normal
+    int32_t* m_pBeatType = nullptr; // vexa::kBeatNormal or vexa::kBeatNonNormal
     int32_t m_nCapacity = 0;        // capacity of both arrays (10000)
     int32_t m_nSamples = 0;         // n of the current call; the stages work on 2n
     float m_fGain = 0.0f;           // amplitude factor of the current call

@@ -335,7 +335,7 @@ TEST_F(CliDatabaseTest, CommandsThatOnlyReadRefuseAMissingDatabaseAndCreateNothi
 
 TEST_F(CliDatabaseTest, AnotherProgramsFileIsRefusedByEveryCommandAndLeftAsItWas) {
     const fs::path foreign = folder_.Path() / "notes.db";
-    ASSERT_TRUE(RunSql(foreign, "create table notes(text); insert into notes values('mine');"));
+    ASSERT_TRUE(ExecuteSql(foreign, "create table notes(text); insert into notes values('mine');"));
     const std::string before = FileText(foreign);
     const std::string problem = "is not a Vireon database: it has no Patients table";
     AddUser("P-1", "anna@example.org");
@@ -393,7 +393,7 @@ TEST_F(CliDatabaseTest, UserDbNeverDeletesTheDatabaseItReads) {
 
 TEST_F(CliDatabaseTest, ExportIsForTheOwnerOnlyAndAFailedOneLeavesTheTargetAsItWas) {
     AddUser("P-1", "anna@example.org");
-    ASSERT_TRUE(RunSql(database_,
+    ASSERT_TRUE(ExecuteSql(database_,
                        "insert into Records(patientno, filename, ecg) values(1, 'big', zeroblob(400000));"));
     const fs::path target = folder_.Path() / "exports" / "HRV-2024-03-05.db";
     fs::create_directories(target.parent_path());
@@ -424,10 +424,10 @@ TEST_F(CliDatabaseTest, ExportIsForTheOwnerOnlyAndAFailedOneLeavesTheTargetAsItW
 
 TEST_F(CliDatabaseTest, ImportRefusesHostileFilesAndTheDatabaseItselfPromptly) {
     AddUser("P-1", "anna@example.org");
-    ASSERT_TRUE(RunSql(database_, "insert into Records(patientno, filename) values(1, 'one');"));
+    ASSERT_TRUE(ExecuteSql(database_, "insert into Records(patientno, filename) values(1, 'one');"));
     const std::string before = FileText(database_);
     const fs::path hostile = folder_.Path() / "hostile.db";
-    ASSERT_TRUE(RunSql(
+    ASSERT_TRUE(ExecuteSql(
         hostile,
         "CREATE VIEW Patients AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
         "SELECT x AS serialno, 'n' AS name, x AS id, '' AS dob, '' AS sex, '' AS height, '' AS weight, "
@@ -470,7 +470,7 @@ TEST_F(CliDatabaseTest, ImportCountsEveryRecordingItDidNotCopy) {
     // P-2 and its recordings with serial numbers beyond 32 bits; one recording
     // whose owner is in no row of the file.
     ASSERT_TRUE(
-        RunSql(source,
+        ExecuteSql(source,
                "insert into Records(patientno, filename, ecg) values(1, 'a', X'01020304'), (1, 'b', NULL), "
                "(2, 'c', X'0A0B0C0D'), (2, 'd', X'0E0F1011'), (99, 'lost', X'FFFFFFFF');"
                "update Patients set serialno = 3000000005 where id = 'P-2';"
@@ -498,7 +498,7 @@ TEST_F(CliDatabaseTest, ImportCountsEveryRecordingItDidNotCopy) {
 
 TEST_F(CliDatabaseTest, SettingsThatBreakTheRulesAreShownButNeverUsed) {
     AddUser("P-1", "anna@example.org");
-    ASSERT_TRUE(RunSql(database_, "update Configs set VLF2 = 1e999, Method = 7;"));
+    ASSERT_TRUE(ExecuteSql(database_, "update Configs set VLF2 = 1e999, Method = 7;"));
 
     const ProcessResult process = Cli({"process", kSample.string(), "--user", "P-1"});
     EXPECT_NE(process.exitCode, 0);
@@ -528,7 +528,7 @@ TEST_F(CliDatabaseTest, SettingsThatBreakTheRulesAreShownButNeverUsed) {
 TEST_F(CliDatabaseTest, StoredEightBitTextPrintsAsUtf8) {
     AddUser("P-1", "anna@example.org");
     // Latin-1 texts as an earlier installation stored them: "Zoë", "Café".
-    ASSERT_TRUE(RunSql(database_,
+    ASSERT_TRUE(ExecuteSql(database_,
                        "update Patients set name = X'5A6FEB', note = X'436166E9';"
                        "insert into Records(patientno, filename, finding) values(1, X'66E9', X'E9E9');"));
     const std::string replacement = "\xEF\xBF\xBD";

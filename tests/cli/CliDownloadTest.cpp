@@ -159,13 +159,10 @@ class CliDownloadKeptTest : public CliDownloadTest, public ::testing::WithParamI
 TEST_P(CliDownloadKeptTest, RecordingsNotStoredAreKeptAndCanBeStoredLater) {
     const KeptCase& c = GetParam();
     AddUser("P-1", "anna@example.org");
-    std::string error;
     if (c.refuseInsert) {
         ASSERT_TRUE(ExecuteSql(database_,
                                "CREATE TRIGGER refuse_records BEFORE INSERT ON Records "
-                               "BEGIN SELECT RAISE(ABORT, 'records refused'); END;",
-                               &error))
-            << error;
+                               "BEGIN SELECT RAISE(ABORT, 'records refused'); END;"));
     }
     const std::string device = StartRecorder(c.recorderFlags);
     ASSERT_FALSE(device.empty());
@@ -195,7 +192,7 @@ TEST_P(CliDownloadKeptTest, RecordingsNotStoredAreKeptAndCanBeStoredLater) {
     const std::string command = Between(run.err, "with: ", "\n");
     ASSERT_EQ(command.rfind("vireon-cli ", 0), 0u) << run.err;
     if (c.refuseInsert) {
-        ASSERT_TRUE(ExecuteSql(database_, "DROP TRIGGER refuse_records;", &error)) << error;
+        ASSERT_TRUE(ExecuteSql(database_, "DROP TRIGGER refuse_records;"));
     }
     const ProcessResult stored = Shell(command);
     ASSERT_EQ(stored.exitCode, 0) << command << "\n" << stored.err;

@@ -1,12 +1,7 @@
 #include "tests/cli/CliTestSupport.h"
 
-#include <sqlite3.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
-#include <memory>
 
 namespace vireon::test {
 
@@ -57,53 +52,12 @@ int CliTest::AddUserOn(const fs::path& database, const std::string& id, const st
     }
 }
 
-bool ExecuteSql(const fs::path& database, const std::string& sql, std::string* error) {
-    sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
-    if (opened != SQLITE_OK) {
-        if (error) *error = raw ? sqlite3_errmsg(raw) : "cannot open";
-        return false;
-    }
-    char* message = nullptr;
-    const bool ok = sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
-    if (!ok && error) *error = message ? message : "failed";
-    sqlite3_free(message);
-    return ok;
-}
-
 ::testing::AssertionResult OneLineError(const ProcessResult& run) {
     if (run.exitCode == 0) return ::testing::AssertionFailure() << "exit code 0; stderr: " << run.err;
     if (run.timedOut) return ::testing::AssertionFailure() << "timed out";
     const auto lines = std::count(run.err.begin(), run.err.end(), '\n');
     if (lines != 1 || run.err.back() != '\n')
         return ::testing::AssertionFailure() << "stderr is not one line: \"" << run.err << "\"";
-    return ::testing::AssertionSuccess();
-}
-
-namespace {
-
-// A program's path through PATH, as a shell would find it.
-std::string FindProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = std::min(dirs.find(':', start), dirs.size());
-        const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        start = end + 1;
-    }
-    return name;
-}
-
-}  // namespace
-
-::testing::AssertionResult RunSql(const fs::path& file, const std::string& text) {
-    const ProcessResult run =
-        RunProgram({FindProgram("sqlite3"), "-batch", file.string(), text}, {}, std::chrono::seconds(30));
-    if (run.exitCode != 0)
-        return ::testing::AssertionFailure() << "sqlite3 failed on " << file << ": " << run.err << run.out;
     return ::testing::AssertionSuccess();
 }
 

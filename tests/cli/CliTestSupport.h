@@ -11,7 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/cli/CliProcess.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/SqlFile.h"
+#include "tests/support/TempFolder.h"
 
 namespace vireon::test {
 
@@ -37,21 +39,13 @@ protected:
     int AddUser(const std::string& id, const std::string& email) const { return AddUserOn(database_, id, email); }
     int AddUserOn(const fs::path& database, const std::string& id, const std::string& email) const;
 
-    TempFolder folder_;
+    TempFolder folder_{"vireon-cli-test"};
     fs::path home_;
     fs::path database_;
 };
 
-// Runs SQL statements on a database file with SQLite itself; false (with SQLite's
-// message in `error`) when they fail.
-bool ExecuteSql(const fs::path& database, const std::string& sql, std::string* error = nullptr);
-
 // A refused command: non-zero exit, and standard error holds exactly one line.
 ::testing::AssertionResult OneLineError(const ProcessResult& run);
-
-// Runs SQL text on a database file with the sqlite3 program, to build files no
-// vireon-cli command would make (another program's file, hostile schemas, odd rows).
-::testing::AssertionResult RunSql(const fs::path& file, const std::string& text);
 
 // The file's bytes; empty when it cannot be read.
 std::string FileText(const fs::path& file);

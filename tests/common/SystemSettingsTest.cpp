@@ -10,17 +10,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/TempFolder.h"
+
 namespace vireon {
 namespace fs = std::filesystem;
 
 class SystemSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("vireon-settings-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    test::TempFolder folder_{"vireon-settings"};
+    const fs::path dir_ = folder_.Path();
 };
 
 TEST_F(SystemSettingsTest, MissingFileAndKeysGiveDefaults) {

@@ -8,7 +8,7 @@ namespace vireon {
 namespace {
 
 TEST(DeviceSettings, KeysOfTheSettingsFileWinOverDefaults) {
-    test::TempDir dir;
+    test::TempFolder dir;
     SystemSettings file;
     file.SetString("recorder.accessCodeA", "ABCDEFG");
     file.SetString("serial.devicePattern", "/dev/pts/%d");

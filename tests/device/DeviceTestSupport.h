@@ -1,6 +1,7 @@
 #pragma once
-// Small fixtures of the device tests: temporary folders, an emulated recorder on a
-// pseudo-terminal running on its own thread, recordings and file contents.
+// Small fixtures of the device tests: an emulated recorder on a pseudo-terminal
+// running on its own thread, recordings and file contents. Temporary folders come
+// from the test support library.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -11,20 +12,11 @@
 
 #include "PseudoTerminal.h"
 #include "RecorderEmulator.h"
+#include "tests/support/TempFolder.h"
 #include "vireon/device/ByteStream.h"
 #include "vireon/device/DeviceSettings.h"
 
 namespace vireon::test {
-
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // The settings the tests use: access codes other than the built-in defaults, so a
 // passing download shows they came from the settings.

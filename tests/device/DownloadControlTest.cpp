@@ -137,8 +137,8 @@ void ExpectInOneDownloadFolder(const std::vector<fs::path>& files, const fs::pat
 }
 
 TEST(DownloadControl, StreamingDownloadFoundThroughTheAdapterIsByteExact) {
-    test::TempDir work;
-    test::TempDir sysfs;
+    test::TempFolder work;
+    test::TempFolder sysfs;
     const auto samples = test::SampleFiles();
     ASSERT_EQ(samples.size(), 3u);
     std::vector<std::vector<uint16_t>> recordings;
@@ -183,7 +183,7 @@ TEST(DownloadControl, StreamingDownloadFoundThroughTheAdapterIsByteExact) {
 }
 
 TEST(DownloadControl, CommandProtocolDownloadWritesOneFilePerTenBlocks) {
-    test::TempDir work;
+    test::TempFolder work;
     const std::vector<std::vector<uint16_t>> recordings{test::MakeRecording(372, 1), test::MakeRecording(372, 2)};
     auto config = test::RecorderConfig(RecorderGeneration::Command, recordings);
     config.blocksPerRecord = 10;
@@ -208,7 +208,7 @@ TEST(DownloadControl, CommandProtocolDownloadWritesOneFilePerTenBlocks) {
 }
 
 TEST(DownloadControl, SilenceMidStreamFailsAfterFiveSecondsAndDeletesTheFiles) {
-    test::TempDir work;
+    test::TempFolder work;
     auto config = test::RecorderConfig(RecorderGeneration::Streaming,
                                        {test::MakeRecording(500, 1), test::MakeRecording(500, 2),
                                         test::MakeRecording(500, 3)});
@@ -235,7 +235,7 @@ TEST(DownloadControl, SilenceMidStreamFailsAfterFiveSecondsAndDeletesTheFiles) {
 }
 
 TEST(DownloadControl, RecorderTalkingWithoutAUserGetsTheMessage) {
-    test::TempDir work;
+    test::TempFolder work;
     EmulatedRecorder recorder(test::RecorderConfig(RecorderGeneration::Streaming, {test::MakeRecording(100, 1)}));
     Harness h(Options(work.Path(), recorder.Path()), "");
     ASSERT_EQ(h.RunUntilEnded(), static_cast<int>(DownloadOutcome::NoUser));
@@ -259,7 +259,7 @@ TEST(DownloadControl, RefusedNewerRecorderAsksToSendAgain) {
         {"other access codes", [](auto& c) { c.accessCodeB = "00000000"; }},
     };
     for (const Case& c : cases) {
-        test::TempDir work;
+        test::TempFolder work;
         auto config = test::RecorderConfig(RecorderGeneration::Command, {test::MakeRecording(100, 1)});
         c.change(config);
         EmulatedRecorder recorder(config);
@@ -276,7 +276,7 @@ TEST(DownloadControl, RefusedNewerRecorderAsksToSendAgain) {
 }
 
 TEST(DownloadControl, BlockFailureKeepsTheWholeRecordingsReadSoFar) {
-    test::TempDir work;
+    test::TempFolder work;
     const std::vector<std::vector<uint16_t>> recordings{test::MakeRecording(372, 1), test::MakeRecording(372, 2)};
     auto config = test::RecorderConfig(RecorderGeneration::Command, recordings);
     config.blocksPerRecord = 10;
@@ -305,7 +305,7 @@ TEST(DownloadControl, BlockFailureKeepsTheWholeRecordingsReadSoFar) {
 // Two downloads whose store failed: each one's recordings are kept in a folder of
 // their own, and none overwrites the other's, although the files had the same names.
 TEST(DownloadControl, RecordingsNotStoredAreKeptAndNeverOverwritten) {
-    test::TempDir work;
+    test::TempFolder work;
     auto config = test::RecorderConfig(RecorderGeneration::Streaming,
                                        {test::MakeRecording(400, 1), test::MakeRecording(400, 2)});
     config.sessions = 2;
@@ -332,7 +332,7 @@ TEST(DownloadControl, RecordingsNotStoredAreKeptAndNeverOverwritten) {
 }
 
 TEST(DownloadControl, ShutdownDuringAStreamStopsAndProcessesNothing) {
-    test::TempDir work;
+    test::TempFolder work;
     auto config = test::RecorderConfig(RecorderGeneration::Streaming,
                                        {test::MakeRecording(300, 1), test::MakeRecording(300, 2)});
     config.stopAfterStreamBytes = 5 + 600 + 2 + 100;
@@ -349,7 +349,7 @@ TEST(DownloadControl, ShutdownDuringAStreamStopsAndProcessesNothing) {
 }
 
 TEST(DownloadControl, AdapterWithoutARecorderKeepsListening) {
-    test::TempDir work;
+    test::TempFolder work;
     emulator::PseudoTerminal quiet;
     Harness h(Options(work.Path(), quiet.SlavePath()), "Gina");
     EXPECT_EQ(h.RunUntilEnded(milliseconds(2600)), -1);
@@ -362,7 +362,7 @@ TEST(DownloadControl, AdapterWithoutARecorderKeepsListening) {
 // A line that goes on sending after the answer is given up on after the drain
 // limit, and the adapter is looked for again.
 TEST(DownloadControl, LineThatNeverGoesQuietEndsTheAttempt) {
-    test::TempDir work;
+    test::TempFolder work;
     auto config = test::RecorderConfig(RecorderGeneration::Command, {test::MakeRecording(100, 1)});
     config.endlessAnnounce = true;
     EmulatedRecorder recorder(config);
@@ -401,7 +401,7 @@ TEST(DownloadControl, StopRequestEndsTheDownloadPromptly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempDir work;
+        test::TempFolder work;
         EmulatedRecorder recorder(c.config);
         Harness h(Options(work.Path(), recorder.Path()), "Jana");
         std::atomic<bool> reached{false};

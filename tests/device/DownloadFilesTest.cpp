@@ -10,7 +10,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(DownloadFiles, RecordingsAreWrittenAsTheirValues) {
-    test::TempDir dir;
+    test::TempFolder dir;
     EXPECT_EQ(DownloadFilePath(dir.Path(), 19), dir.Path() / "ECG File 19");
     for (size_t count : {0u, 1u, 11u, 12u, 13u, 500u}) {
         const auto values = test::MakeRecording(count, static_cast<unsigned>(count));
@@ -28,7 +28,7 @@ TEST(DownloadFiles, RecordingsAreWrittenAsTheirValues) {
 }
 
 TEST(DownloadFiles, ListKeepsEachFileOnceAndDeletesThem) {
-    test::TempDir dir;
+    test::TempFolder dir;
     DownloadList list;
     const fs::path a = DownloadFilePath(dir.Path(), 1);
     const fs::path b = DownloadFilePath(dir.Path(), 2);

@@ -64,7 +64,7 @@ private:
 };
 
 TEST(PortFinder, TwoAdaptersComeBackInDeviceTreeOrder) {
-    test::TempDir dir;
+    test::TempFolder dir;
     FakeSysfs sys(dir.Path());
     sys.AddUsbTty("1-10", "067b", "USB-Serial Controller", "ttyUSB1");
     sys.AddUsbTty("1-2", "067b", "USB-Serial Controller", "ttyUSB7");
@@ -77,7 +77,7 @@ TEST(PortFinder, TwoAdaptersComeBackInDeviceTreeOrder) {
 }
 
 TEST(PortFinder, OtherDevicesAndNamesDifferingInCaseAreNotAdapters) {
-    test::TempDir dir;
+    test::TempFolder dir;
     FakeSysfs sys(dir.Path());
     sys.AddUsbTty("1-1", "0403", "FT232R USB UART", "ttyUSB0");
     sys.AddUsbTty("1-3", "1a86", "PROLIFIC USB-to-Serial Comm Port", "ttyUSB2");
@@ -97,7 +97,7 @@ TEST(PortFinder, OtherDevicesAndNamesDifferingInCaseAreNotAdapters) {
 }
 
 TEST(PortFinder, AtMostTenPortsAndNoTreeAtAll) {
-    test::TempDir dir;
+    test::TempFolder dir;
     FakeSysfs sys(dir.Path());
     for (int i = 0; i < 12; ++i) sys.AddUsbTty("1-" + std::to_string(i + 1), "067b", "x", "ttyUSB" + std::to_string(i));
     std::vector<int> ports;

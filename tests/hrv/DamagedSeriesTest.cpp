@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/hrv/EngineTestSupport.h"
-#include "tests/hrv/RefSeries.h"
+#include "tests/support/RefSeries.h"
 
 namespace vireon {
 namespace {

@@ -4,9 +4,9 @@
 #include <limits>
 #include <vector>
 
-#include "tests/hrv/DenseSmoothnessPriors.h"
 #include "tests/hrv/EngineTestSupport.h"
-#include "tests/hrv/RefSeries.h"
+#include "tests/support/DenseSmoothnessPriors.h"
+#include "tests/support/RefSeries.h"
 #include "vireon/common/Reporter.h"
 #include "vireon/hrv/BandedSolver.h"
 #include "vireon/hrv/TrendRounding.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/hrv/EngineTestSupport.h"
-#include "tests/hrv/RefSeries.h"
+#include "tests/support/RefSeries.h"
 #include "vireon/common/Reporter.h"
 
 namespace vireon {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/hrv/EngineTestSupport.h"
-#include "tests/hrv/RefSeries.h"
+#include "tests/support/RefSeries.h"
 
 namespace vireon {
 namespace {

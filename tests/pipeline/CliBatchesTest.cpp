@@ -211,7 +211,7 @@ TEST_F(CliRunTest, WorkFoldersLeftByInterruptedRunsAreRemovedByTheNextRun) {
     ASSERT_TRUE(alive.Release());
     EXPECT_FALSE(fs::exists(alive.Path()));
     EXPECT_FALSE(fs::exists(root)) << "the empty work root goes with the last folder";
-    EXPECT_TRUE(fs::is_empty(dir_.path() / "tmp")) << "nothing is put in the temporary folder";
+    EXPECT_TRUE(fs::is_empty(dir_.Path() / "tmp")) << "nothing is put in the temporary folder";
 }
 
 TEST_F(CliRunTest, TwoRunsAtOnceOnOneDatabaseStoreEveryRecording) {

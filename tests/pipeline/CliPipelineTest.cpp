@@ -8,44 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/pipeline/PipelineBatchSupport.h"
+#include "tests/pipeline/CliRunSupport.h"
 #include "tools/ecg-synth/SynthFiles.h"
 
 namespace vireon::test {
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class CliPipelineTest : public BatchTest {
-protected:
-    // Runs vireon-cli with the test's database; TMPDIR points into the test folder
-    // so the private temporary folder can be watched.
-    CliRun Cli(const std::string& args) {
-        const fs::path tmp = dir_.path() / "tmp";
-        fs::create_directories(tmp);
-        const fs::path err = dir_.path() / "stderr.txt";
-        const std::string cmd = "TMPDIR='" + tmp.string() + "' VIREON_HOME='" + (dir_.path() / "home").string() +
-                                "' '" + VIREON_CLI + "' --db '" + database_.string() + "' " + args + " 2> '" +
-                                err.string() + "'";
-        CliRun run;
-        FILE* pipe = ::popen(cmd.c_str(), "r");
-        if (!pipe) return run;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-        run.status = ::pclose(pipe);
-        std::ifstream in(err);
-        std::stringstream text;
-        text << in.rdbuf();
-        run.err = text.str();
-        return run;
-    }
-    static std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
-};
+// vireon-cli runs with the test's database; TMPDIR points into the test folder so
+// the private temporary folder can be watched.
+using CliPipelineTest = CliRunTest;
 
 // A synthetic recording of 2 November 2023, 18:45.
 synth::SynthOptions EveningRecording(uint64_t seed) {
@@ -59,8 +30,8 @@ TEST_F(CliPipelineTest, ProcessStoresForTheUserAndLeavesTheFilesAlone) {
     const fs::path a = Synth("first", EveningRecording(1));
     const fs::path b = Synth("second", EveningRecording(2));
     const auto bytesA = FileBytes(a);
-    const CliRun run = Cli("process " + Q(a) + " " + Q(b) + " --user P-1 --jobs 2");
-    ASSERT_EQ(run.status, 0) << run.err;
+    const ProcessResult run = Cli({"process", a.string(), b.string(), "--user", "P-1", "--jobs", "2"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
     const std::vector<StoredRecord> stored = Stored();
@@ -79,24 +50,24 @@ TEST_F(CliPipelineTest, ProcessStoresForTheUserAndLeavesTheFilesAlone) {
     EXPECT_EQ(stored[1].summary.filename, "20231102_1845_02");
     EXPECT_EQ(FileBytes(a), bytesA);
     EXPECT_TRUE(fs::exists(b));
-    EXPECT_EQ(FilesIn(dir_.path() / "tmp"), 0u) << "the private folder is removed";
-    EXPECT_EQ(FilesIn(dir_.path() / "home"), 0u) << "nothing is left in the data directory";
+    EXPECT_EQ(FilesIn(dir_.Path() / "tmp"), 0u) << "the private folder is removed";
+    EXPECT_EQ(FilesIn(dir_.Path() / "home"), 0u) << "nothing is left in the data directory";
 }
 
 TEST_F(CliPipelineTest, ProcessRefusesBadInputWithAOneLineError) {
     const fs::path a = Synth("first", EveningRecording(3));
     struct Case {
-        std::string args;
+        std::vector<std::string> args;
         std::string message;
     };
     const Case cases[] = {
-        {"process " + Q(a) + " --user NOBODY", "vireon-cli: no user with the ID \"NOBODY\"\n"},
-        {"process " + Q(a) + " --user P-1 --jobs 0", ""},
-        {"process --user P-1", ""},
+        {{"process", a.string(), "--user", "NOBODY"}, "vireon-cli: no user with the ID \"NOBODY\"\n"},
+        {{"process", a.string(), "--user", "P-1", "--jobs", "0"}, ""},
+        {{"process", "--user", "P-1"}, ""},
     };
     for (const Case& c : cases) {
-        const CliRun run = Cli(c.args);
-        EXPECT_NE(run.status, 0) << c.args;
+        const ProcessResult run = Cli(c.args);
+        EXPECT_NE(run.exitCode, 0) << ::testing::PrintToString(c.args);
         if (!c.message.empty()) {
             EXPECT_EQ(run.err, c.message);
         }
@@ -110,8 +81,8 @@ TEST_F(CliPipelineTest, ProcessStoresTheGoodFilesAndNamesTheOthers) {
     tiny.samples = 100;
     const fs::path good = Synth("good", EveningRecording(4));
     const fs::path bad = Synth("bad", tiny);
-    const CliRun run = Cli("process " + Q(bad) + " " + Q(good) + " --user P-1");
-    EXPECT_NE(run.status, 0);
+    const ProcessResult run = Cli({"process", bad.string(), good.string(), "--user", "P-1"});
+    EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.err.find("\"" + bad.string() + "\" was not stored: it is too short"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("vireon-cli: 1 of 2 recordings were not stored"), std::string::npos) << run.err;
     const std::vector<StoredRecord> stored = Stored();
@@ -133,8 +104,8 @@ TEST_F(CliPipelineTest, AnalyzeGivesThePipelineResultsWithTheSettingsFlags) {
     config.AROrder = 10;
     const Reference ref = ComputeReference(raw, config);
 
-    const CliRun run = Cli("analyze " + Q(raw) + " --json --method 2 --lamda 150 --arorder 10");
-    ASSERT_EQ(run.status, 0) << run.err;
+    const ProcessResult run = Cli({"analyze", raw.string(), "--json", "--method", "2", "--lamda", "150", "--arorder", "10"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     const nlohmann::json j = nlohmann::json::parse(run.out);
     for (const char* key : {"header", "inputWords", "beats", "offset", "length", "firstBeat", "intervals", "types",
                             "texts", "hrv", "trend", "spectra"})
@@ -170,8 +141,8 @@ TEST_F(CliPipelineTest, AnalyzeGivesThePipelineResultsWithTheSettingsFlags) {
     }
     EXPECT_EQ(beatsInside, ref.intervals.size() + 1);
 
-    const CliRun bad = Cli("analyze " + Q(raw) + " --method 5");
-    EXPECT_NE(bad.status, 0);
+    const ProcessResult bad = Cli({"analyze", raw.string(), "--method", "5"});
+    EXPECT_NE(bad.exitCode, 0);
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST_F(CliRunTest, FilesThatAreNotRawRecordingsAreRefusedAndLeftAsTheyWere) {
     rusage usage{};
     ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
     EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "kB";
-    EXPECT_TRUE(fs::is_empty(dir_.path() / "tmp"));
+    EXPECT_TRUE(fs::is_empty(dir_.Path() / "tmp"));
 }
 
 TEST_F(CliRunTest, TheSampleRecordingsAreAcceptedWithTheirHeaders) {

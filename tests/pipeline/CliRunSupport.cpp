@@ -6,11 +6,11 @@ namespace vireon::test {
 
 void CliRunTest::SetUp() {
     BatchTest::SetUp();
-    fs::create_directories(dir_.path() / "tmp");
+    fs::create_directories(dir_.Path() / "tmp");
 }
 
 std::vector<std::string> CliRunTest::Environment() const {
-    return {"VIREON_HOME=" + Home().string(), "TMPDIR=" + (dir_.path() / "tmp").string()};
+    return {"VIREON_HOME=" + Home().string(), "TMPDIR=" + (dir_.Path() / "tmp").string()};
 }
 
 ProcessResult CliRunTest::Cli(const std::vector<std::string>& args, std::chrono::milliseconds timeout) const {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/CliProcess.h"
 #include "tests/pipeline/PipelineBatchSupport.h"
+#include "tests/support/ChildProcess.h"
 
 namespace vireon::test {
 
@@ -17,7 +17,7 @@ class CliRunTest : public BatchTest {
 protected:
     void SetUp() override;
 
-    fs::path Home() const { return dir_.path() / "home"; }
+    fs::path Home() const { return dir_.Path() / "home"; }
     std::vector<std::string> Environment() const;
 
     // vireon-cli --db <database> args..., run to its end.

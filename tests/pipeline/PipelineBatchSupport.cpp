@@ -112,12 +112,12 @@ void ExpectStoredEqualsReference(const StoredRecord& r, const Reference& ref, co
 }
 
 void BatchTest::SetUp() {
-    ASSERT_FALSE(dir_.path().empty());
-    database_ = dir_.path() / "database.db";
-    work_ = dir_.path() / "work";
-    rejected_ = dir_.path() / "rejected";
+    ASSERT_FALSE(dir_.Path().empty());
+    database_ = dir_.Path() / "database.db";
+    work_ = dir_.Path() / "work";
+    rejected_ = dir_.Path() / "rejected";
     fs::create_directories(work_);
-    fs::create_directories(dir_.path() / "download");
+    fs::create_directories(dir_.Path() / "download");
     CRecordDatabase db(reporter_);
     ASSERT_TRUE(db.OpenOrCreate(database_));
     UserRecord user;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/pipeline/PipelineTestSupport.h"
+#include "tests/support/TempFolder.h"
 #include "tools/ecg-synth/EcgSynth.h"
 #include "vireon/common/Reporter.h"
 #include "vireon/hrv/AnalysisConfig.h"
@@ -53,7 +53,7 @@ class BatchTest : public ::testing::Test {
 protected:
     void SetUp() override;
 
-    fs::path Raw(const std::string& name) const { return dir_.path() / "download" / name; }
+    fs::path Raw(const std::string& name) const { return dir_.Path() / "download" / name; }
     // A synthetic recording written to the download folder; returns its path.
     fs::path Synth(const std::string& name, synth::SynthOptions options);
     // A copy of a file in the download folder.
@@ -67,7 +67,7 @@ protected:
     std::vector<std::string> ReportTexts() const;
     size_t FilesIn(const fs::path& folder) const;
 
-    TempDir dir_;
+    TempFolder dir_{"vireon-pipe"};
     fs::path database_;
     fs::path work_;
     fs::path rejected_;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "tests/pipeline/PipelineBatchSupport.h"
+#include "tests/support/SqlFile.h"
 #include "tools/ecg-synth/SynthFiles.h"
 #include "vireon/record/RawRecordFile.h"
 #include "vireon/storage/RecordBlobs.h"
@@ -264,7 +265,7 @@ TEST_F(BatchTest, TheUsersOwnFilesAreNeitherDeletedNorMoved) {
 TEST_F(BatchTest, NothingIsLostWhenTheDatabaseCannotBeOpened) {
     const std::vector<fs::path> list = {Synth("ECG File 1", Recording(81)), Synth("ECG File 2", Recording(82))};
     const std::vector<unsigned char> before = FileBytes(list[0]);
-    database_ = dir_.path() / "no such folder" / "database.db";
+    database_ = dir_.Path() / "no such folder" / "database.db";
     const FileProcessResult result = Process(list);
     EXPECT_FALSE(result.stored);
     EXPECT_TRUE(result.records.empty());
@@ -276,7 +277,7 @@ TEST_F(BatchTest, NothingIsLostWhenTheDatabaseCannotBeOpened) {
     EXPECT_TRUE(Contains(reports, "No recording was stored"));
 
     // A file that is not a database is refused the same way.
-    database_ = dir_.path() / "not a database";
+    database_ = dir_.Path() / "not a database";
     std::ofstream(database_) << "plain text, not SQLite";
     EXPECT_FALSE(Process(list).stored);
     EXPECT_TRUE(fs::exists(list[0]));
@@ -290,11 +291,9 @@ TEST_F(BatchTest, AFailingInsertStoresNothingKeepsTheRawFilesAndCanBeRepeated) {
         ASSERT_TRUE(db.OpenOrCreate(database_));
     }
     // The second record of the batch is refused by the database.
-    ASSERT_EQ(std::system(("sqlite3 '" + database_.string() +
-                           "' \"CREATE TRIGGER refuse BEFORE INSERT ON Records WHEN NEW.filename LIKE '%_02' "
-                           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;\"")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(ExecuteSql(database_,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON Records WHEN NEW.filename LIKE '%_02' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;"));
     const std::vector<fs::path> list = {Synth("ECG File 1", Recording(91)), Synth("ECG File 2", Recording(92)),
                                         Synth("ECG File 3", Recording(93))};
     const FileProcessResult result = Process(list);
@@ -306,7 +305,7 @@ TEST_F(BatchTest, AFailingInsertStoresNothingKeepsTheRawFilesAndCanBeRepeated) {
     EXPECT_TRUE(Contains(reports, "SQLite Error - Insert: refused by the test"));
     EXPECT_TRUE(Contains(reports, "No recording was stored"));
 
-    ASSERT_EQ(std::system(("sqlite3 '" + database_.string() + "' 'DROP TRIGGER refuse;'").c_str()), 0);
+    ASSERT_TRUE(ExecuteSql(database_, "DROP TRIGGER refuse;"));
     reporter_.Clear();
     const FileProcessResult again = Process(list);
     EXPECT_TRUE(again.stored);
@@ -316,7 +315,7 @@ TEST_F(BatchTest, AFailingInsertStoresNothingKeepsTheRawFilesAndCanBeRepeated) {
 
 TEST_F(BatchTest, UnwritableDerivedFilesKeepTheRecording) {
     const std::vector<fs::path> list = {Synth("ECG File 1", Recording(101))};
-    work_ = dir_.path() / "a file, not a folder";
+    work_ = dir_.Path() / "a file, not a folder";
     std::ofstream(work_) << "x";
     const FileProcessResult result = Process(list);
     EXPECT_FALSE(result.stored);

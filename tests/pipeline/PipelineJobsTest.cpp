@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/pipeline/PipelineTestSupport.h"
+#include "tests/support/TempFolder.h"
 #include "vireon/record/PipelineJobs.h"
 #include "vireon/record/PipelineRejected.h"
 
@@ -37,10 +37,10 @@ TEST(PipelineJobs, EveryItemRunsOnceWhateverTheThreadCount) {
 }
 
 TEST(PipelineRejected, KeepsTheFileAndNeverOverwrites) {
-    test::TempDir dir;
-    const fs::path folder = dir.path() / "rejected";
+    test::TempFolder dir("vireon-pipe");
+    const fs::path folder = dir.Path() / "rejected";
     for (int round = 0; round < 3; ++round) {
-        const fs::path raw = dir.path() / "ECG File 1";
+        const fs::path raw = dir.Path() / "ECG File 1";
         std::ofstream(raw) << "round " << round;
         const fs::path kept = MoveToRejected(raw, folder);
         ASSERT_FALSE(kept.empty());
@@ -57,5 +57,5 @@ TEST(PipelineRejected, KeepsTheFileAndNeverOverwrites) {
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    EXPECT_TRUE(MoveToRejected(dir.path() / "missing", folder).empty());
+    EXPECT_TRUE(MoveToRejected(dir.Path() / "missing", folder).empty());
 }

@@ -62,7 +62,7 @@ TEST_F(BatchTest, AnExistingRejectedFolderIsMadePrivate) {
 }
 
 TEST_F(BatchTest, WithoutAWorkFolderTheBatchUsesItsOwnInTheDataDirectory) {
-    const fs::path home = dir_.path() / "home";
+    const fs::path home = dir_.Path() / "home";
     ASSERT_EQ(::setenv("VIREON_HOME", home.c_str(), 1), 0);
     FileProcessOptions options = Options();
     options.workDirectory.clear();

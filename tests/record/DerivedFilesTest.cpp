@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
 #include "vireon/hrv/HrvEngine.h"
 #include "vireon/record/RecordEntry.h"
 
@@ -20,15 +19,6 @@ namespace fs = std::filesystem;
 
 class DerivedFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vireon-derived-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     fs::path Path(const char* name) const { return dir_ / name; }
 
     std::vector<unsigned char> Bytes(const fs::path& p) const {
@@ -40,7 +30,8 @@ protected:
         ASSERT_EQ(WriteWholeFile(p, bytes), FileStatus::Ok);
     }
 
-    fs::path dir_;
+    test::TempFolder folder_{"vireon-derived"};
+    const fs::path dir_ = folder_.Path();
 };
 
 TEST_F(DerivedFilesTest, EcgFileIsLittleEndianFloatsAndRoundTrips) {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
 #include "vireon/record/RawRecordFile.h"
 
 namespace {
@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 class RawRecordFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("vireon-raw-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path WriteBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
         const auto path = dir_ / name;
         std::ofstream out(path, std::ios::binary);
@@ -31,7 +24,8 @@ protected:
         return path;
     }
 
-    fs::path dir_;
+    vireon::test::TempFolder folder_{"vireon-raw"};
+    const fs::path dir_ = folder_.Path();
 };
 
 vireon::RawRecordHeader SampleHeader() {

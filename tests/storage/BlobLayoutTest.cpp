@@ -17,7 +17,7 @@ class BlobLayout : public ::testing::Test {
 protected:
     void SetUp() override {
         arrays = MakeArrays(3, 120, 75000, 256);
-        entry = MakeEntry(dir.path(), "rec", 1, arrays, 3);
+        entry = MakeEntry(dir.Path(), "rec", 1, arrays, 3);
         CRecordDatabase db(reporter);
         ASSERT_TRUE(db.OpenOrCreate(file));
         ASSERT_TRUE(db.InsertRecord(entry));
@@ -29,7 +29,7 @@ protected:
         return c.bytes;
     }
 
-    TempDir dir;
+    TempDataHome dir;
     std::filesystem::path file = dir / "db.db";
     CollectingReporter reporter;
     RecordArrays arrays;
@@ -106,12 +106,12 @@ TEST_F(BlobLayout, BulkyColumnsAreTheDerivedFilesAndQrsIsSigned) {
 }
 
 TEST(BlobQrs, PairsBecomeSignedWords) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
     RecordArrays a = MakeArrays(0, 0, 100, 0);
     a.intervals = {200, 210, 0};
     a.types = {1, 0, 1};
-    RecordEntry e = MakeEntry(dir.path(), "q", 1, a, 0);
+    RecordEntry e = MakeEntry(dir.Path(), "q", 1, a, 0);
     CRecordDatabase db(reporter);
     ASSERT_TRUE(db.OpenOrCreate(dir / "db.db"));
     ASSERT_TRUE(db.InsertRecord(e));

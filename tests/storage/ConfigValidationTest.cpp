@@ -52,7 +52,7 @@ TEST(ConfigValidation, RulesInOrder) {
 }
 
 TEST(Settings, SaveAndLoadRoundTripWithoutRS) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
     CRecordDatabase db(reporter);
     ASSERT_TRUE(db.OpenOrCreate(dir / "db.db"));
@@ -91,14 +91,14 @@ TEST(Settings, AStoredRowThatBreaksTheRulesIsRefusedNotUsed) {
          "0.04~0.15, HF 0.1~0.4)"},
     };
     for (const auto& [change, message] : cases) {
-        TempDir dir;
+        TempDataHome dir;
         const auto file = dir / "db.db";
         CollectingReporter reporter;
         {
             CRecordDatabase db(reporter);
             ASSERT_TRUE(db.OpenOrCreate(file));
         }
-        ExecOn(file, std::string("update Configs set ") + change);
+        ASSERT_TRUE(ExecuteSql(file, std::string("update Configs set ") + change));
         CRecordDatabase db(reporter);
         ASSERT_TRUE(db.OpenOrCreate(file));
         const AnalysisConfig before{0.01f, 0.02f, 0.03f, 0.04f, 0.05f, 0.06f, 1, 2, 3, 4.0f};

@@ -45,7 +45,7 @@ fs::perms Permissions(const fs::path& file) { return fs::status(file).permission
 constexpr fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
 
 TEST(Export, IsOneCommittedStateWhileAnotherConnectionWrites) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
     const fs::path file = dir / "database.db";
     constexpr int kRecords = 8;
@@ -57,11 +57,11 @@ TEST(Export, IsOneCommittedStateWhileAnotherConnectionWrites) {
         ASSERT_TRUE(db.InsertUser(u));
         for (int i = 0; i < kRecords; ++i) {
             RecordEntry e =
-                MakeEntry(dir.path(), "r" + std::to_string(i), u.serialno, MakeArrays(i, 100, 75000, 64), i);
+                MakeEntry(dir.Path(), "r" + std::to_string(i), u.serialno, MakeArrays(i, 100, 75000, 64), i);
             ASSERT_TRUE(db.InsertRecord(e));
         }
     }
-    ExecOn(file, "update Records set finding='before'");
+    ASSERT_TRUE(ExecuteSql(file, "update Records set finding='before'"));
 
     const fs::path target = dir / "export.db";
     std::thread writer;
@@ -104,7 +104,7 @@ TEST(Export, IsOneCommittedStateWhileAnotherConnectionWrites) {
 
 // A fixture database with two users and the name of the first one's file today.
 struct UserFileCase {
-    explicit UserFileCase(const TempDir& dir, const fs::path& database) : database(database) {
+    explicit UserFileCase(const TempDataHome& dir, const fs::path& database) : database(database) {
         CollectingReporter reporter;
         CRecordDatabase db(reporter);
         EXPECT_TRUE(db.OpenOrCreate(database));
@@ -113,7 +113,7 @@ struct UserFileCase {
             UserRecord u = MakeUser(id, std::string(id) + "@mail.example");
             EXPECT_TRUE(db.InsertUser(u));
             users.push_back(u);
-            RecordEntry e = MakeEntry(dir.path(), "u" + std::to_string(seed), u.serialno,
+            RecordEntry e = MakeEntry(dir.Path(), "u" + std::to_string(seed), u.serialno,
                                       MakeArrays(seed, 70, 7500, 32), seed);
             ++seed;
             EXPECT_TRUE(db.InsertRecord(e));
@@ -137,7 +137,7 @@ TEST(UserFile, NeverReplacesNorRemovesTheDatabaseItsNameResolvesTo) {
     };
     for (Shape shape : {Shape::DatabaseIsTheUserFile, Shape::DatabaseIsASymlinkToIt,
                         Shape::UserFileIsASymlinkToTheDatabase, Shape::HardLink}) {
-        TempDir dir;
+        TempDataHome dir;
         const fs::path out = dir / "out";
         fs::create_directory(out);
         // Where the database really lies.
@@ -181,7 +181,7 @@ TEST(UserFile, NeverReplacesNorRemovesTheDatabaseItsNameResolvesTo) {
 }
 
 TEST(UserFile, ReplacesAnEarlierFileWithOneForTheOwnerOnly) {
-    TempDir dir;
+    TempDataHome dir;
     UserFileCase c(dir, dir / "database.db");
     const fs::path out = dir / "out";
     fs::create_directory(out);

@@ -64,12 +64,12 @@ protected:
         ASSERT_TRUE(db.OpenOrCreate(file));
         user = MakeUser("A", "a@x");
         ASSERT_TRUE(db.InsertUser(user));
-        RecordEntry e = MakeEntry(dir.path(), "first", user.serialno, MakeArrays(1, 60, 750, 16), 1);
+        RecordEntry e = MakeEntry(dir.Path(), "first", user.serialno, MakeArrays(1, 60, 750, 16), 1);
         ASSERT_TRUE(db.InsertRecord(e));
         first = e.serialno;
     }
 
-    TempDir dir;
+    TempDataHome dir;
     fs::path file = dir / "db.db";
     CollectingReporter reporter;
     UserRecord user;
@@ -88,7 +88,7 @@ TEST_F(Failures, ReadOnlyFileReadsButRefusesEveryWrite) {
 
     UserRecord u = MakeUser("B", "b@x");
     EXPECT_FALSE(db.InsertUser(u));
-    RecordEntry e = MakeEntry(dir.path(), "ro", user.serialno, MakeArrays(2, 60, 750, 16), 2);
+    RecordEntry e = MakeEntry(dir.Path(), "ro", user.serialno, MakeArrays(2, 60, 750, 16), 2);
     std::vector<RecordEntry> batch{e};
     EXPECT_FALSE(db.InsertRecords(batch));
     EXPECT_TRUE(fs::exists(e.ecgFile));  // nothing stored, nothing lost
@@ -127,12 +127,12 @@ TEST_F(Failures, FileThatIsNotADatabaseFailsToOpen) {
 }
 
 TEST_F(Failures, FailedInsertMidBatchStoresNothingAndKeepsEveryFile) {
-    ExecOn(file,
+    ASSERT_TRUE(ExecuteSql(file,
            "CREATE TRIGGER refuse BEFORE INSERT ON Records WHEN NEW.filename LIKE '%_02' "
-           "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+           "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
     std::vector<RecordEntry> batch;
     for (int seed : {1, 2, 3})
-        batch.push_back(MakeEntry(dir.path(), "b" + std::to_string(seed), user.serialno,
+        batch.push_back(MakeEntry(dir.Path(), "b" + std::to_string(seed), user.serialno,
                                   MakeArrays(seed, 60, 750, 16), seed));
     batch[1].filename = "20240305_0912_02";
     std::vector<std::vector<unsigned char>> ecgBefore;
@@ -165,8 +165,8 @@ TEST_F(Failures, FailedInsertMidBatchStoresNothingAndKeepsEveryFile) {
 }
 
 TEST_F(Failures, FailedSingleInsertKeepsItsFiles) {
-    ExecOn(file, "CREATE TRIGGER refuse BEFORE INSERT ON Records BEGIN SELECT RAISE(ABORT, 'no'); END");
-    RecordEntry e = MakeEntry(dir.path(), "one", user.serialno, MakeArrays(4, 60, 750, 16), 4);
+    ASSERT_TRUE(ExecuteSql(file, "CREATE TRIGGER refuse BEFORE INSERT ON Records BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    RecordEntry e = MakeEntry(dir.Path(), "one", user.serialno, MakeArrays(4, 60, 750, 16), 4);
     CRecordDatabase db(reporter);
     ASSERT_TRUE(db.OpenOrCreate(file));
     EXPECT_FALSE(db.InsertRecord(e));
@@ -177,11 +177,11 @@ TEST_F(Failures, FailedSingleInsertKeepsItsFiles) {
 TEST_F(Failures, FailedDeleteInTheMiddleDeletesNothing) {
     CRecordDatabase db(reporter);
     ASSERT_TRUE(db.OpenOrCreate(file));
-    RecordEntry e = MakeEntry(dir.path(), "second", user.serialno, MakeArrays(2, 60, 750, 16), 2);
+    RecordEntry e = MakeEntry(dir.Path(), "second", user.serialno, MakeArrays(2, 60, 750, 16), 2);
     ASSERT_TRUE(db.InsertRecord(e));
     db.Close();
-    ExecOn(file, "CREATE TRIGGER keep BEFORE DELETE ON Records WHEN OLD.serialno = " + std::to_string(e.serialno) +
-                     " BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    ASSERT_TRUE(ExecuteSql(file, "CREATE TRIGGER keep BEFORE DELETE ON Records WHEN OLD.serialno = " +
+                               std::to_string(e.serialno) + " BEGIN SELECT RAISE(ABORT, 'kept'); END"));
     ASSERT_TRUE(db.OpenOrCreate(file));
     std::vector<RecordSummary> chosen(2);
     chosen[0].serialno = first;
@@ -198,7 +198,7 @@ TEST_F(Failures, FailedDeleteInTheMiddleDeletesNothing) {
 // false, reported, and the caller's optional left as it was.
 TEST_F(Failures, LookupsThatCannotBeAnsweredFailAndLeaveTheirResultAlone) {
     for (const char* table : {"Patients", "Records", "Configs"})
-        ExecOn(file, std::string("ALTER TABLE ") + table + " RENAME TO Old" + table);
+        ASSERT_TRUE(ExecuteSql(file, std::string("ALTER TABLE ") + table + " RENAME TO Old" + table));
     CRecordDatabase db(reporter);
     ASSERT_TRUE(db.OpenAsIs(file));
 

@@ -40,14 +40,14 @@ void ExpectSameStoredFields(const RecordEntry& got, const RecordEntry& want) {
 
 class RoundTrip : public ::testing::Test {
 protected:
-    TempDir dir;
+    TempDataHome dir;
     fs::path file = dir / "db.db";
     CollectingReporter reporter;
 };
 
 TEST_F(RoundTrip, FullRecordComesBackWithItsWorkingFiles) {
     const RecordArrays a = MakeArrays(5, 300, 75000, 512);
-    RecordEntry stored = MakeEntry(dir.path(), "in", 4, a, 5);
+    RecordEntry stored = MakeEntry(dir.Path(), "in", 4, a, 5);
     stored.marked = 1;
     const RecordEntry original = stored;
     const fs::path work = dir / "work";
@@ -88,10 +88,10 @@ TEST_F(RoundTrip, FullRecordComesBackWithItsWorkingFiles) {
 }
 
 TEST_F(RoundTrip, RecordWithoutResultsHasNullColumnsAndEmptyWorkingFiles) {
-    RecordEntry e = MakeEntry(dir.path(), "short", 1, MakeArrays(1, 30, 75000, 0), 1);
+    RecordEntry e = MakeEntry(dir.Path(), "short", 1, MakeArrays(1, 30, 75000, 0), 1);
     e.hrv = HrvResult::Empty();
     CRecordDatabase db(reporter);
-    db.SetWorkDirectory(dir.path());
+    db.SetWorkDirectory(dir.Path());
     ASSERT_TRUE(db.OpenOrCreate(file));
     ASSERT_TRUE(db.InsertRecord(e));
     EXPECT_TRUE(ReadColumn(file, "graphic", e.serialno).isNull);
@@ -110,7 +110,7 @@ TEST_F(RoundTrip, RecordWithoutResultsHasNullColumnsAndEmptyWorkingFiles) {
 }
 
 TEST_F(RoundTrip, MissingDerivedFilesLeaveColumnsNull) {
-    RecordEntry e = MakeEntry(dir.path(), "gone", 1, MakeArrays(1, 60, 75000, 64), 1);
+    RecordEntry e = MakeEntry(dir.Path(), "gone", 1, MakeArrays(1, 60, 75000, 64), 1);
     fs::remove(e.ecgFile);
     e.psdFile.clear();
     CRecordDatabase db(reporter);
@@ -123,7 +123,7 @@ TEST_F(RoundTrip, MissingDerivedFilesLeaveColumnsNull) {
 
 TEST_F(RoundTrip, LoadOfAMissingRowSucceedsAndWritesNothing) {
     CRecordDatabase db(reporter);
-    db.SetWorkDirectory(dir.path());
+    db.SetWorkDirectory(dir.Path());
     ASSERT_TRUE(db.OpenOrCreate(file));
     RecordEntry kept;
     kept.filename = "kept";
@@ -137,8 +137,8 @@ TEST_F(RoundTrip, LoadOfAMissingRowSucceedsAndWritesNothing) {
 TEST_F(RoundTrip, EntriesAndRawCopiesCarryEveryByte) {
     CRecordDatabase db(reporter);
     ASSERT_TRUE(db.OpenOrCreate(file));
-    RecordEntry a = MakeEntry(dir.path(), "a", 2, MakeArrays(1, 80, 75000, 128), 1);
-    RecordEntry b = MakeEntry(dir.path(), "b", 2, MakeArrays(2, 40, 75000, 0), 2);
+    RecordEntry a = MakeEntry(dir.Path(), "a", 2, MakeArrays(1, 80, 75000, 128), 1);
+    RecordEntry b = MakeEntry(dir.Path(), "b", 2, MakeArrays(2, 40, 75000, 0), 2);
     std::vector<RecordEntry> batch{a, b};
     ASSERT_TRUE(db.InsertRecords(batch));
 
@@ -172,9 +172,9 @@ TEST_F(RoundTrip, EntriesAndRawCopiesCarryEveryByte) {
 
 TEST_F(RoundTrip, UpdateRecordAnalysisWritesTheArraysInMemory) {
     CRecordDatabase db(reporter);
-    db.SetWorkDirectory(dir.path());
+    db.SetWorkDirectory(dir.Path());
     ASSERT_TRUE(db.OpenOrCreate(file));
-    RecordEntry e = MakeEntry(dir.path(), "u", 1, MakeArrays(1, 100, 75000, 64), 1);
+    RecordEntry e = MakeEntry(dir.Path(), "u", 1, MakeArrays(1, 100, 75000, 64), 1);
     ASSERT_TRUE(db.InsertRecord(e));
 
     std::vector<int32_t> intervals{250, 260, 270}, types{1, 0, 1}, trend{-3, 4, 5};

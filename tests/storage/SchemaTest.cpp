@@ -46,7 +46,7 @@ std::vector<std::string> SchemaTexts(const std::filesystem::path& file, const st
 }
 
 TEST(Schema, NewDatabaseHasTheThreeTablesWithTheirColumns) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
     CRecordDatabase db(reporter);
     ASSERT_TRUE(db.OpenOrCreateDefault());
@@ -80,7 +80,7 @@ TEST(Schema, NewDatabaseHasTheThreeTablesWithTheirColumns) {
 }
 
 TEST(Schema, NewDatabaseGetsOneRowOfDefaultSettings) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
     CRecordDatabase db(reporter);
     ASSERT_TRUE(db.OpenOrCreate(dir / "new.db"));
@@ -103,7 +103,7 @@ TEST(Schema, NewDatabaseGetsOneRowOfDefaultSettings) {
 }
 
 TEST(Schema, ReopeningLeavesDataAndSettingsUntouched) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
     const auto file = dir / "db.db";
     UserRecord user = MakeUser("U1", "a@b.c");
@@ -132,7 +132,7 @@ TEST(Schema, ReopeningLeavesDataAndSettingsUntouched) {
 }
 
 TEST(Schema, OpenCreatesNoTables) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
     CRecordDatabase db(reporter);
     { std::ofstream(dir / "plain.db"); }
@@ -147,14 +147,14 @@ TEST(Schema, OpenCreatesNoTables) {
 // A file from an installation that never had a settings row keeps it that way:
 // loading leaves the caller's values, saving changes nothing and succeeds.
 TEST(Schema, EmptyConfigsTableIsLeftEmpty) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
     const auto file = dir / "old.db";
     {
         CRecordDatabase db(reporter);
         ASSERT_TRUE(db.OpenOrCreate(file));
     }
-    ExecOn(file, "delete from Configs");
+    ASSERT_TRUE(ExecuteSql(file, "delete from Configs"));
     CRecordDatabase db(reporter);
     ASSERT_TRUE(db.OpenOrCreate(file));
     std::optional<AnalysisConfig> c = DefaultAnalysisConfig();
@@ -167,9 +167,9 @@ TEST(Schema, EmptyConfigsTableIsLeftEmpty) {
 }
 
 TEST(Schema, AnotherProgramsFileIsRefusedAndNeverGivenOurTables) {
-    TempDir dir;
+    TempDataHome dir;
     const auto file = dir / "notes.db";
-    ExecOn(file, "create table notes(text); insert into notes values('mine')");
+    ASSERT_TRUE(ExecuteSql(file, "create table notes(text); insert into notes values('mine')"));
     const auto before = FileBytes(file);
     for (bool create : {true, false}) {
         CollectingReporter reporter;
@@ -185,7 +185,7 @@ TEST(Schema, AnotherProgramsFileIsRefusedAndNeverGivenOurTables) {
 }
 
 TEST(Schema, OpeningAnExistingDatabaseNeverCreatesOne) {
-    TempDir dir;
+    TempDataHome dir;
     const auto missing = dir / "missing.db";
     const auto empty = dir / "empty.db";
     { std::ofstream{empty}; }

@@ -25,7 +25,7 @@ TEST(SerialNumbers, AnInsertWithoutAUsableSerialNumberFailsAndLeavesNoRow) {
          "got no serial number"},
     };
     for (const Case& c : cases) {
-        TempDir dir;
+        TempDataHome dir;
         const fs::path file = dir / "database.db";
         CollectingReporter reporter;
         UserRecord owner = MakeUser("A", "a@x");
@@ -33,10 +33,10 @@ TEST(SerialNumbers, AnInsertWithoutAUsableSerialNumberFailsAndLeavesNoRow) {
             CRecordDatabase db(reporter);
             ASSERT_TRUE(db.OpenOrCreate(file));
             ASSERT_TRUE(db.InsertUser(owner));
-            RecordEntry first = MakeEntry(dir.path(), "first", owner.serialno, MakeArrays(1, 60, 750, 16), 1);
+            RecordEntry first = MakeEntry(dir.Path(), "first", owner.serialno, MakeArrays(1, 60, 750, 16), 1);
             ASSERT_TRUE(db.InsertRecord(first));
         }
-        ExecOn(file, c.setup);
+        ASSERT_TRUE(ExecuteSql(file, c.setup));
         const std::string failure = "the new row of " + file.string() + " " + c.problem;
 
         CRecordDatabase db(reporter);
@@ -45,15 +45,15 @@ TEST(SerialNumbers, AnInsertWithoutAUsableSerialNumberFailsAndLeavesNoRow) {
         EXPECT_FALSE(db.InsertUser(user)) << c.name;
         EXPECT_EQ(user.serialno, 0) << c.name;
 
-        RecordEntry entry = MakeEntry(dir.path(), "single", owner.serialno, MakeArrays(2, 60, 750, 16), 2);
+        RecordEntry entry = MakeEntry(dir.Path(), "single", owner.serialno, MakeArrays(2, 60, 750, 16), 2);
         entry.serialno = 0;
         EXPECT_FALSE(db.InsertRecord(entry)) << c.name;
         EXPECT_EQ(entry.serialno, 0) << c.name;
         EXPECT_TRUE(fs::exists(entry.ecgFile)) << c.name << ": a failed insert keeps its files";
 
         std::vector<RecordEntry> batch = {
-            MakeEntry(dir.path(), "b1", owner.serialno, MakeArrays(3, 60, 750, 16), 3),
-            MakeEntry(dir.path(), "b2", owner.serialno, MakeArrays(4, 60, 750, 16), 4)};
+            MakeEntry(dir.Path(), "b1", owner.serialno, MakeArrays(3, 60, 750, 16), 3),
+            MakeEntry(dir.Path(), "b2", owner.serialno, MakeArrays(4, 60, 750, 16), 4)};
         EXPECT_FALSE(db.InsertRecords(batch)) << c.name;
 
         std::optional<StoredRecordRow> row;

@@ -1,31 +1,15 @@
 #include "StorageTestSupport.h"
 
 #include <bit>
-#include <cstdlib>
 #include <fstream>
-#include <stdexcept>
 
 #include <sqlite3.h>
 
 #include "vireon/record/DerivedFiles.h"
-#include "vireon/storage/SqliteHandles.h"
 
 namespace vireon::test {
 
 namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vireon-storage-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    setenv("VIREON_HOME", path_.c_str(), 1);
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-    unsetenv("VIREON_HOME");
-}
 
 RecordArrays MakeArrays(int seed, int intervalCount, int samples, int n) {
     RecordArrays a;
@@ -119,36 +103,6 @@ std::vector<unsigned char> IntBytes(const std::vector<int32_t>& values) {
         for (int b = 0; b < 4; ++b) out.push_back(static_cast<unsigned char>(w >> (8 * b)));
     }
     return out;
-}
-
-RawColumn ReadColumn(const fs::path& db, const std::string& column, int32_t serialno) {
-    std::string error;
-    sql::Connection c = sql::OpenConnection(db, error);
-    if (!c) throw std::runtime_error(error);
-    // Column names come from the tests themselves, never from outside input.
-    sql::Statement q(c.get(), "select " + column + " from Records where serialno=?");
-    if (!q.ok()) throw std::runtime_error(sqlite3_errmsg(c.get()));
-    q.BindInt(1, serialno);
-    RawColumn out;
-    if (q.Step() != SQLITE_ROW) throw std::runtime_error("no row " + std::to_string(serialno));
-    out.isNull = q.IsNull(0);
-    out.bytes = q.BlobCopy(0);
-    return out;
-}
-
-int64_t CountRows(const fs::path& db, const std::string& table) {
-    std::string error;
-    sql::Connection c = sql::OpenConnection(db, error);
-    if (!c) throw std::runtime_error(error);
-    sql::Statement q(c.get(), "select count(*) from " + table);
-    if (!q.ok() || q.Step() != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(c.get()));
-    return q.Int(0);
-}
-
-void ExecOn(const fs::path& db, const std::string& text) {
-    std::string error;
-    sql::Connection c = sql::OpenConnection(db, error);
-    if (!c || sql::Execute(c.get(), text.c_str(), error) != SQLITE_OK) throw std::runtime_error(error);
 }
 
 uint32_t Slot(const std::vector<unsigned char>& bytes, size_t k) {

@@ -1,33 +1,20 @@
 #pragma once
-// Shared pieces of the storage tests: a temporary folder, a reporter that keeps
-// what it is told, records with real derived files, and direct reads of a
-// database file that do not go through CRecordDatabase.
+// Shared pieces of the storage tests: records with real derived files, their bytes,
+// and the captions a reporter kept. Temporary folders and direct work on database
+// files come from the test support library.
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/SqlFile.h"
+#include "tests/support/TempFolder.h"
 #include "vireon/common/Reporter.h"
 #include "vireon/record/RecordEntry.h"
 #include "vireon/storage/StorageTypes.h"
 
 namespace vireon::test {
-
-// A fresh folder, removed with its contents at the end. Also makes it the data
-// directory (VIREON_HOME) for as long as it lives.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Arrays behind one record, as the pipeline would produce them.
 struct RecordArrays {
@@ -52,16 +39,6 @@ UserRecord MakeUser(const std::string& id, const std::string& name);
 std::vector<unsigned char> FileBytes(const std::filesystem::path& file);
 std::vector<unsigned char> FloatBytes(const std::vector<float>& values);
 std::vector<unsigned char> IntBytes(const std::vector<int32_t>& values);
-
-// Direct reads through SQLite.
-struct RawColumn {
-    bool isNull = true;
-    std::vector<unsigned char> bytes;
-};
-RawColumn ReadColumn(const std::filesystem::path& db, const std::string& column, int32_t serialno);
-int64_t CountRows(const std::filesystem::path& db, const std::string& table);
-// Runs statement text on the file (test set-up such as triggers).
-void ExecOn(const std::filesystem::path& db, const std::string& text);
 
 // The 4-byte slot k of a blob.
 uint32_t Slot(const std::vector<unsigned char>& bytes, size_t k);

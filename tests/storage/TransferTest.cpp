@@ -61,9 +61,9 @@ std::vector<unsigned char> WithoutChangeCounters(std::vector<unsigned char> byte
 }
 
 TEST(Export, CopyHoldsEveryPageWithRisingProgressForTheOwnerOnly) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
-    Fixture f(dir.path(), dir / "database.db", reporter, {{"A", 3}, {"B", 2}}, 1);
+    Fixture f(dir.Path(), dir / "database.db", reporter, {{"A", 3}, {"B", 2}}, 1);
     const fs::path target = dir / "HRV-2012-03-05.db";
     { std::ofstream(target) << "old contents"; }  // overwritten without a question
     fs::permissions(target, fs::perms(0644));
@@ -87,19 +87,19 @@ TEST(Export, CopyHoldsEveryPageWithRisingProgressForTheOwnerOnly) {
     EXPECT_EQ(reporter.Entries()[0].caption, "Export");
     EXPECT_EQ(reporter.Entries()[0].text, "Export Vireon database completely.");
     EXPECT_EQ(reporter.Entries()[0].icon, ReportIcon::Information);
-    for (const auto& entry : fs::directory_iterator(dir.path()))
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
         EXPECT_NE(entry.path().filename().string().front(), '.') << "temporary file left: " << entry.path();
 }
 
 TEST(Export, FailuresAreReportedAndLeaveDatabaseAndTargetAsTheyWere) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
-    Fixture f(dir.path(), dir / "database.db", reporter, {{"A", 1}}, 1);
+    Fixture f(dir.Path(), dir / "database.db", reporter, {{"A", 1}}, 1);
     const auto before = FileBytes(f.file);
     const fs::path garbage = dir / "garbage.db";
     { std::ofstream(garbage) << std::string(8192, 'x'); }
     const fs::path foreign = dir / "foreign.db";
-    ExecOn(foreign, "create table notes(text)");
+    ASSERT_TRUE(ExecuteSql(foreign, "create table notes(text)"));
     const fs::path existing = dir / "existing.db";
     { std::ofstream(existing) << "an earlier export"; }
     const auto existingBefore = FileBytes(existing);
@@ -120,7 +120,7 @@ TEST(Export, FailuresAreReportedAndLeaveDatabaseAndTargetAsTheyWere) {
         {f.file, dir / "." / "database.db",
          "Could not save the database as " + (dir / "." / "database.db").string() +
              ": it is the database itself"},
-        {f.file, dir.path(), "Could not save the database as " + dir.path().string() + ": Is a directory"},
+        {f.file, dir.Path(), "Could not save the database as " + dir.Path().string() + ": Is a directory"},
     };
     for (const Case& c : cases) {
         reporter.Clear();
@@ -133,7 +133,7 @@ TEST(Export, FailuresAreReportedAndLeaveDatabaseAndTargetAsTheyWere) {
     EXPECT_EQ(FileBytes(existing), existingBefore);
     EXPECT_FALSE(fs::exists(dir / "out.db"));
     EXPECT_FALSE(fs::exists(dir / "missing.db"));
-    for (const auto& entry : fs::directory_iterator(dir.path()))
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
         EXPECT_NE(entry.path().filename().string().front(), '.') << "temporary file left: " << entry.path();
 }
 
@@ -166,9 +166,9 @@ TEST(UserFile, NameIsSafeAndStaysInItsFolder) {
 }
 
 TEST(UserFile, HoldsOnlyTheChosenUserAndNoTraceOfTheOthers) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
-    Fixture f(dir.path(), dir / "database.db", reporter, {{"A", 2}, {"SECRET-B", 3}, {"C", 1}}, 1);
+    Fixture f(dir.Path(), dir / "database.db", reporter, {{"A", 2}, {"SECRET-B", 3}, {"C", 1}}, 1);
     UserRecord chosen = f.users[0];
     chosen.name = "../a@mail.example";
     const fs::path out = dir / "out";
@@ -197,12 +197,12 @@ TEST(UserFile, HoldsOnlyTheChosenUserAndNoTraceOfTheOthers) {
 }
 
 TEST(UserFile, UnreadableDatabaseLeavesNoFile) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
     { std::ofstream(dir / "database.db") << std::string(4096, 'x'); }
     UserRecord u = MakeUser("A", "a@b");
     fs::path made;
-    EXPECT_FALSE(CreateUserDatabaseFile(u, dir / "database.db", dir.path(), reporter, made));
+    EXPECT_FALSE(CreateUserDatabaseFile(u, dir / "database.db", dir.Path(), reporter, made));
     EXPECT_TRUE(made.empty());
     const auto captions = Captions(reporter);
     ASSERT_FALSE(captions.empty());
@@ -210,15 +210,15 @@ TEST(UserFile, UnreadableDatabaseLeavesNoFile) {
     const std::string text = reporter.Entries().back().text;
     EXPECT_EQ(text.rfind("Could not create database file " + (dir / "a#b-").string(), 0), 0u) << text;
     EXPECT_NE(text.find("file is not a database"), std::string::npos) << text;
-    for (const auto& entry : fs::directory_iterator(dir.path()))
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
         EXPECT_EQ(entry.path().filename(), "database.db");
 }
 
 TEST(Import, UsersAreMatchedByIdAndRecordingsCopiedEveryTime) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
-    Fixture receiving(dir.path(), dir / "database.db", reporter, {{"SAME", 1}, {"OWN", 1}}, 1);
-    Fixture source(dir.path(), dir / "source.db", reporter, {{"NEW1", 2}, {"SAME", 2}, {"NEW2", 1}}, 10);
+    Fixture receiving(dir.Path(), dir / "database.db", reporter, {{"SAME", 1}, {"OWN", 1}}, 1);
+    Fixture source(dir.Path(), dir / "source.db", reporter, {{"NEW1", 2}, {"SAME", 2}, {"NEW2", 1}}, 10);
 
     std::vector<UserRecord> listed;
     ASSERT_TRUE(LoadImportUsers(source.file, receiving.file, reporter, listed));
@@ -279,7 +279,7 @@ TEST(Import, UsersAreMatchedByIdAndRecordingsCopiedEveryTime) {
 }
 
 TEST(Import, MissingSourceIsRefusedAndNotCreated) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
     ImportResult result;
     EXPECT_FALSE(ImportDatabase(dir / "nothing.db", dir / "database.db", reporter, result));
@@ -288,16 +288,16 @@ TEST(Import, MissingSourceIsRefusedAndNotCreated) {
 }
 
 TEST(Import, BlobsOfAnySizeAreCopiedWhole) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
     // Half an hour of ECG: well beyond a five-minute recording.
-    Fixture source(dir.path(), dir / "source.db", reporter, {}, 1);
+    Fixture source(dir.Path(), dir / "source.db", reporter, {}, 1);
     {
         CRecordDatabase db(reporter);
         ASSERT_TRUE(db.OpenOrCreate(source.file));
         UserRecord u = MakeUser("BIG", "big@x");
         ASSERT_TRUE(db.InsertUser(u));
-        RecordEntry e = MakeEntry(dir.path(), "big", u.serialno, MakeArrays(1, 2000, 450000, 4096), 1);
+        RecordEntry e = MakeEntry(dir.Path(), "big", u.serialno, MakeArrays(1, 2000, 450000, 4096), 1);
         ASSERT_TRUE(db.InsertRecord(e));
         source.records.push_back(e);
     }
@@ -309,9 +309,9 @@ TEST(Import, BlobsOfAnySizeAreCopiedWhole) {
 }
 
 TEST(Collection, CopiesAreCompleteEvenWhenARecordingIsCollectedTwice) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
-    Fixture f(dir.path(), dir / "database.db", reporter, {{"A", 2}, {"B", 1}}, 1);
+    Fixture f(dir.Path(), dir / "database.db", reporter, {{"A", 2}, {"B", 1}}, 1);
     std::vector<RecordSummary> collection;
     auto add = [&](size_t userIndex, size_t recordIndex) {
         RecordSummary item = SummaryOf(f.records[recordIndex]);
@@ -349,11 +349,11 @@ TEST(Collection, CopiesAreCompleteEvenWhenARecordingIsCollectedTwice) {
 }
 
 TEST(Collection, FailedBatchStoresNoCopyButKeepsTheNewUser) {
-    TempDir dir;
+    TempDataHome dir;
     CollectingReporter reporter;
-    Fixture f(dir.path(), dir / "database.db", reporter, {{"A", 2}}, 1);
-    ExecOn(f.file, "CREATE TRIGGER refuse BEFORE INSERT ON Records WHEN NEW.filename = 'bad' "
-                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Fixture f(dir.Path(), dir / "database.db", reporter, {{"A", 2}}, 1);
+    ASSERT_TRUE(ExecuteSql(f.file, "CREATE TRIGGER refuse BEFORE INSERT ON Records WHEN NEW.filename = 'bad' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     std::vector<RecordSummary> collection{SummaryOf(f.records[0]), SummaryOf(f.records[1])};
     collection[1].filename = "bad";
     UserRecord newUser = MakeUser("COLL", "coll@x");

@@ -30,7 +30,7 @@ constexpr const char* kRecordsColumns =
     "trend blob, setting blob, feature blob, ecg blob, beat blob";
 
 // A database file with users and recordings, made by the program itself.
-void MakeSource(const TempDir& dir, const fs::path& file,
+void MakeSource(const TempDataHome& dir, const fs::path& file,
                 const std::vector<std::pair<std::string, int>>& users, int seed = 1) {
     CollectingReporter reporter;
     CRecordDatabase db(reporter);
@@ -39,7 +39,7 @@ void MakeSource(const TempDir& dir, const fs::path& file,
         UserRecord u = MakeUser(id, id + "@mail.example");
         ASSERT_TRUE(db.InsertUser(u));
         for (int i = 0; i < count; ++i, ++seed) {
-            RecordEntry e = MakeEntry(dir.path(), "s" + std::to_string(seed), u.serialno,
+            RecordEntry e = MakeEntry(dir.Path(), "s" + std::to_string(seed), u.serialno,
                                       MakeArrays(seed, 70, 7500, 32), seed);
             ASSERT_TRUE(db.InsertRecord(e));
         }
@@ -83,10 +83,10 @@ TEST(UntrustedImport, HostileAndForeignFilesAreRefusedPromptlyAndUntouched) {
          " cannot be read: file is not a database"},
     };
     for (const Refusal& c : cases) {
-        TempDir dir;
+        TempDataHome dir;
         const fs::path source = dir / "source.db";
         if (!c.sql.empty()) {
-            ExecOn(source, c.sql);
+            ASSERT_TRUE(ExecuteSql(source, c.sql));
         } else {
             std::ofstream(source, std::ios::binary) << c.bytes;
         }
@@ -132,7 +132,7 @@ void CopyInTheMiddleOfAChange(const fs::path& from, const fs::path& to) {
 }
 
 TEST(UntrustedImport, AJournalBesideTheFileIsNeverRolledBackIntoIt) {
-    TempDir dir;
+    TempDataHome dir;
     MakeSource(dir, dir / "original.db", {{"A", 3}});
     const fs::path source = dir / "source.db";
     const fs::path journal = source.string() + "-journal";
@@ -156,7 +156,7 @@ TEST(UntrustedImport, AJournalBesideTheFileIsNeverRolledBackIntoIt) {
 }
 
 TEST(UntrustedImport, ADamagedFileIsRefusedBeforeAnythingIsCopied) {
-    TempDir dir;
+    TempDataHome dir;
     const fs::path source = dir / "source.db";
     MakeSource(dir, source, {{"A", 2}, {"B", 1}});
     // Break the first page of the Records tree.
@@ -194,7 +194,7 @@ TEST(UntrustedImport, ADamagedFileIsRefusedBeforeAnythingIsCopied) {
 TEST(UntrustedImport, TheReceivingDatabaseItselfIsRefusedWhateverItsName) {
     enum class Name { Same, OtherSpelling, Symlink, HardLink };
     for (Name name : {Name::Same, Name::OtherSpelling, Name::Symlink, Name::HardLink}) {
-        TempDir dir;
+        TempDataHome dir;
         const fs::path receiving = dir / "database.db";
         MakeSource(dir, receiving, {{"A", 2}});
         fs::path source = receiving;
@@ -217,16 +217,16 @@ TEST(UntrustedImport, TheReceivingDatabaseItselfIsRefusedWhateverItsName) {
 }
 
 TEST(UntrustedImport, EveryRecordingIsCopiedOrCounted) {
-    TempDir dir;
+    TempDataHome dir;
     const fs::path source = dir / "source.db";
     MakeSource(dir, source, {{"SMALL", 2}, {"BIG", 2}});
     // BIG's serial number and its recordings' serial numbers beyond 32 bits, and
     // one of SMALL's recordings left without an owner.
-    ExecOn(source,
+    ASSERT_TRUE(ExecuteSql(source,
            "update Records set patientno = 3000000005 where patientno = 2; "
            "update Patients set serialno = 3000000005 where id = 'BIG'; "
            "update Records set serialno = serialno + 5000000000 where patientno = 3000000005; "
-           "update Records set patientno = 77 where serialno = 1");
+           "update Records set patientno = 77 where serialno = 1"));
     const auto sourceBefore = FileBytes(source);
     const fs::path receiving = dir / "database.db";
 

@@ -19,13 +19,13 @@ protected:
         return u.serialno;
     }
     int32_t AddRecord(int32_t patientno, int seed) {
-        RecordEntry e = MakeEntry(dir.path(), "r" + std::to_string(seed), patientno, MakeArrays(seed, 60, 750, 16),
+        RecordEntry e = MakeEntry(dir.Path(), "r" + std::to_string(seed), patientno, MakeArrays(seed, 60, 750, 16),
                                   seed);
         EXPECT_TRUE(db.InsertRecord(e));
         return e.serialno;
     }
 
-    TempDir dir;
+    TempDataHome dir;
     fs::path file = dir / "db.db";
     CollectingReporter reporter;
     CRecordDatabase db{reporter};

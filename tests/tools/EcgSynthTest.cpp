@@ -1,6 +1,7 @@
 // The synthetic ECG generator: file layout, determinism and the ground truth it promises.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
 #include "tools/ecg-synth/EcgSynth.h"
 #include "tools/ecg-synth/SynthFiles.h"
 
@@ -19,22 +22,6 @@ namespace fs = std::filesystem;
 using namespace vireon::synth;
 
 namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "ecgsynth-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 std::vector<float> ReadFloats(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -66,15 +53,15 @@ double RrOscillationMs(const std::vector<SynthBeat>& beats, double f) {
 }  // namespace
 
 TEST(EcgSynth, RawFileHasHeaderSamplesAndPadding) {
-    TempDir dir;
+    vireon::test::TempFolder dir("ecgsynth");
     SynthOptions o;
     o.samples = 1000;
     o.month = 7; o.day = 14; o.hour = 9; o.minute = 5; o.year = 2023;
     o.stLevel = 700; o.scaleCode = 1234; o.headerHeartRate = 81; o.headerSdnn = 42;
     const SynthRecording rec = Synthesize(o);
-    ASSERT_TRUE(WriteRawFile(dir.path() / "raw", rec));
+    ASSERT_TRUE(WriteRawFile(dir.Path() / "raw", rec));
 
-    const std::vector<float> w = ReadFloats(dir.path() / "raw");
+    const std::vector<float> w = ReadFloats(dir.Path() / "raw");
     ASSERT_EQ(w.size(), 12u + 1000u + 36u);
     const std::vector<float> header(w.begin(), w.begin() + 12);
     EXPECT_EQ(header, (std::vector<float>{1234, 0, 7, 14, 9, 5, 81, 700, 42, 23, 0, 0}));
@@ -176,43 +163,46 @@ TEST(EcgSynth, LargeAmplitudesClipToTwelveBits) {
 }
 
 TEST(EcgSynth, BeatFileRoundTrips) {
-    TempDir dir;
+    vireon::test::TempFolder dir("ecgsynth");
     SynthOptions o;
     o.prematureProbability = 0.1;
     const SynthRecording rec = Synthesize(o);
-    ASSERT_TRUE(WriteBeatFile(dir.path() / "beats", rec.beats));
+    ASSERT_TRUE(WriteBeatFile(dir.Path() / "beats", rec.beats));
     std::vector<SynthBeat> back;
-    ASSERT_TRUE(ReadBeatFile(dir.path() / "beats", back));
+    ASSERT_TRUE(ReadBeatFile(dir.Path() / "beats", back));
     ASSERT_EQ(back.size(), rec.beats.size());
     for (size_t i = 0; i < back.size(); ++i) {
         EXPECT_EQ(back[i].position, rec.beats[i].position);
         EXPECT_EQ(back[i].kind, rec.beats[i].kind);
         EXPECT_NEAR(back[i].timeSeconds, rec.beats[i].timeSeconds, 1e-4);
     }
-    std::ofstream(dir.path() / "bad") << "1.0 250 X\n";
-    EXPECT_FALSE(ReadBeatFile(dir.path() / "bad", back));
-    EXPECT_FALSE(ReadBeatFile(dir.path() / "missing", back));
+    std::ofstream(dir.Path() / "bad") << "1.0 250 X\n";
+    EXPECT_FALSE(ReadBeatFile(dir.Path() / "bad", back));
+    EXPECT_FALSE(ReadBeatFile(dir.Path() / "missing", back));
 }
 
 TEST(EcgSynth, ProgramWritesWhatTheLibraryMakes) {
-    TempDir dir;
-    const fs::path raw = dir.path() / "ECG File 1";
-    const fs::path beats = dir.path() / "ECG File 1.beats";
-    const std::string cmd = std::string("'") + VIREON_ECG_SYNTH + "' --out '" + raw.string() + "' --beats '" +
-                            beats.string() + "' --seed 7 --hr 62 --premature 0.05 --samples 5000 --month 3 --st-level 695 > /dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    vireon::test::TempFolder dir("ecgsynth");
+    const fs::path raw = dir.Path() / "ECG File 1";
+    const fs::path beats = dir.Path() / "ECG File 1.beats";
+    const vireon::test::ProcessResult run =
+        vireon::test::RunProgram({VIREON_ECG_SYNTH, "--out", raw.string(), "--beats", beats.string(), "--seed", "7",
+                                  "--hr", "62", "--premature", "0.05", "--samples", "5000", "--month", "3",
+                                  "--st-level", "695"},
+                                 {}, std::chrono::seconds(60));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
 
     SynthOptions o;
     o.seed = 7; o.meanHeartRate = 62; o.prematureProbability = 0.05; o.samples = 5000; o.month = 3; o.stLevel = 695;
     const SynthRecording rec = Synthesize(o);
-    const fs::path expected = dir.path() / "expected";
+    const fs::path expected = dir.Path() / "expected";
     ASSERT_TRUE(WriteRawFile(expected, rec));
     EXPECT_EQ(ReadFloats(raw), ReadFloats(expected));
     std::vector<SynthBeat> back;
     ASSERT_TRUE(ReadBeatFile(beats, back));
     EXPECT_EQ(back.size(), rec.beats.size());
 
-    const std::string bad = std::string("'") + VIREON_ECG_SYNTH + "' --out '" + (dir.path() / "no/such/dir/x").string() +
-                            "' 2> /dev/null";
-    EXPECT_NE(std::system(bad.c_str()), 0);
+    const vireon::test::ProcessResult bad = vireon::test::RunProgram(
+        {VIREON_ECG_SYNTH, "--out", (dir.Path() / "no/such/dir/x").string()}, {}, std::chrono::seconds(60));
+    EXPECT_NE(bad.exitCode, 0);
 }

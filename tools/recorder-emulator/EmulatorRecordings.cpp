@@ -6,9 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#ifdef VIREON_HAVE_ECG_SYNTH
 #include "tools/ecg-synth/EcgSynth.h"
-#endif
 
 namespace vireon::emulator {
 
@@ -46,8 +44,7 @@ std::vector<std::vector<uint16_t>> RecordingsFromFiles(const std::vector<std::fi
     return out;
 }
 
-std::optional<std::vector<uint16_t>> SyntheticRecording(int values, uint64_t seed) {
-#ifdef VIREON_HAVE_ECG_SYNTH
+std::vector<uint16_t> SyntheticRecording(int values, uint64_t seed) {
     synth::SynthOptions options;
     options.seed = seed;
     options.padding = 36;
@@ -61,11 +58,6 @@ std::optional<std::vector<uint16_t>> SyntheticRecording(int values, uint64_t see
     for (float v : r.samples) out.push_back(ToValue(v));
     out.insert(out.end(), static_cast<size_t>(r.padding), 0);
     return out;
-#else
-    (void)values;
-    (void)seed;
-    return std::nullopt;
-#endif
 }
 
 }  // namespace vireon::emulator

@@ -2,7 +2,6 @@
 // Recordings for the emulated recorder: whole raw record files, or synthetic ones.
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <vector>
 
 namespace vireon::emulator {
@@ -15,7 +14,7 @@ std::vector<uint16_t> LoadRawValues(const std::filesystem::path& file);
 std::vector<std::vector<uint16_t>> RecordingsFromFiles(const std::vector<std::filesystem::path>& files, int count);
 
 // A synthetic recording of `values` values in all (header and 36 padding words
-// included), seeded by `seed`; nullopt when the synthetic generator is not built in.
-std::optional<std::vector<uint16_t>> SyntheticRecording(int values, uint64_t seed);
+// included), seeded by `seed`.
+std::vector<uint16_t> SyntheticRecording(int values, uint64_t seed);
 
 }  // namespace vireon::emulator

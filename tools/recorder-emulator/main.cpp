@@ -110,14 +110,8 @@ int main(int argc, char** argv) {
     config.accessCodeB = wrongCodes ? Altered(settings.accessCodeB) : settings.accessCodeB;
 
     if (synthValues > 0) {
-        for (int i = 0; i < (records > 0 ? records : 3); ++i) {
-            auto r = SyntheticRecording(synthValues, static_cast<uint64_t>(i + 1));
-            if (!r) {
-                std::fprintf(stderr, "vireon-recorder-emulator: the synthetic generator is not built in\n");
-                return 2;
-            }
-            config.recordings.push_back(std::move(*r));
-        }
+        for (int i = 0; i < (records > 0 ? records : 3); ++i)
+            config.recordings.push_back(SyntheticRecording(synthValues, static_cast<uint64_t>(i + 1)));
     } else {
         std::vector<std::filesystem::path> paths(files.begin(), files.end());
         if (paths.empty()) paths = SampleFiles();

@@ -1,28 +1,26 @@
 // libvexa.so exports the class CVexaI and nothing else.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
+#include <chrono>
 #include <set>
+#include <sstream>
 #include <string>
+
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
-struct PipeCloser {
-    void operator()(FILE* f) const { pclose(f); }
-};
-
 TEST(VexaExports, OnlyTheClassIsExported) {
-    const std::string command = std::string("nm -D --defined-only -C '") + VEXA_LIBRARY_FILE + "'";
-    std::unique_ptr<FILE, PipeCloser> pipe(popen(command.c_str(), "r"));
-    ASSERT_TRUE(pipe);
+    const vireon::test::ProcessResult run =
+        vireon::test::RunProgram({"nm", "-D", "--defined-only", "-C", VEXA_LIBRARY_FILE}, {}, std::chrono::seconds(60));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     std::set<std::string> symbols;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe.get())) {
-        std::string s(line);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-        const auto space = s.find(' ', s.find(' ') + 1);  // after "address type"
-        if (space != std::string::npos) symbols.insert(s.substr(space + 1));
+    std::istringstream lines(run.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        while (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto space = line.find(' ', line.find(' ') + 1);  // after "address type"
+        if (space != std::string::npos) symbols.insert(line.substr(space + 1));
     }
     ASSERT_FALSE(symbols.empty());
     for (const auto& s : symbols) EXPECT_NE(s.find("CVexaI"), std::string::npos) << "exported: " << s;

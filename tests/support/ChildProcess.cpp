@@ -1,4 +1,4 @@
-#include "tests/cli/CliProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <system_error>
+#include <filesystem>
 #include <thread>
 
 extern char** environ;
@@ -22,6 +24,22 @@ using Clock = std::chrono::steady_clock;
 void CloseFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
+}
+
+// A program's path through PATH, as a shell would find it; names with a folder
+// are kept as they are.
+std::string FindProgram(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        start = end + 1;
+    }
+    return name;
 }
 
 int MillisecondsLeft(Clock::time_point deadline) {
@@ -47,6 +65,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::vector<std::string> args = argv;
+    if (!args.empty()) args[0] = FindProgram(args[0]);
     std::vector<char*> argp;
     for (std::string& a : args) argp.push_back(a.data());
     argp.push_back(nullptr);
@@ -166,16 +185,6 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::vector
     ChildProcess child(argv, env);
     if (!child.Started()) return {};
     return child.Finish(timeout);
-}
-
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vireon-cli-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
 }  // namespace vireon::test

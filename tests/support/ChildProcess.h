@@ -1,11 +1,10 @@
 #pragma once
-// A child program run by a test: its standard output and error are captured through
-// pipes, every wait is bounded, and the destructor kills and reaps a child that is
-// still running, so no test can leave a process behind or hang on one.
+// A child program run by a test or a benchmark: its standard output and error are
+// captured through pipes, every wait is bounded, and the destructor kills and reaps a
+// child that is still running, so no test can leave a process behind or hang on one.
 #include <sys/types.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,8 @@ struct ProcessResult {
 class ChildProcess {
 public:
     // Starts `argv` with the environment of the test plus `env` ("NAME=VALUE",
-    // replacing a variable of the same name); standard input is /dev/null.
+    // replacing a variable of the same name); standard input is /dev/null. A program
+    // named without a folder is looked up in PATH, as a shell would.
     ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -55,18 +55,5 @@ private:
 // Runs a program to its end, bounded by `timeout`.
 ProcessResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                          std::chrono::milliseconds timeout);
-
-// A fresh folder under the system's temporary folder, removed with its content.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 }  // namespace vireon::test
