@@ -96,6 +96,52 @@ TEST_F(CliHrvTest, IntervalsAtTheEndsOfTheRangeAreAnalysed) {
     }
 }
 
+TEST_F(CliHrvTest, SettingsFlagsFollowTheSettingsRules) {
+    const fs::path file = WriteLines("rr.txt", SoundLines());
+    struct Case {
+        std::vector<std::string> flags;
+        std::string message;  // after "vireon-cli: "
+    };
+    const Case cases[] = {
+        {{"--method", "3"}, "--method must be 0, 1 or 2"},
+        {{"--method", "-1"}, "--method must be 0, 1 or 2"},
+        {{"--lamda", "0"}, "--lamda must be from 1 to 500"},
+        {{"--lamda", "501"}, "--lamda must be from 1 to 500"},
+        {{"--arorder", "100"}, "--arorder must be from 1 to 99"},
+        {{"--bands", "0.1,0.2"}, "--bands needs six numbers from 0 to 0.5: VLF1,VLF2,LF1,LF2,HF1,HF2"},
+        {{"--bands", "0,0.04,0.04,0.15,0.15,0.6"},
+         "--bands needs six numbers from 0 to 0.5: VLF1,VLF2,LF1,LF2,HF1,HF2"},
+        // Each number in range, the bands out of order: the dialog's band rules.
+        {{"--bands", "0.05,0.04,0.04,0.15,0.15,0.4"},
+         "--bands: band rule 1 failed: 0 <= VLF lower <= 0.5 and VLF lower <= VLF upper (VLF 0.05~0.04, LF "
+         "0.04~0.15, HF 0.15~0.4)"},
+        {{"--bands", "0.0033,0.04,0.04,0.15,0.1,0.4"},
+         "--bands: band rule 5 failed: 0 < HF lower <= 0.5 and HF lower >= LF upper (VLF 0.0033~0.04, LF "
+         "0.04~0.15, HF 0.1~0.4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = {"hrv", file.string()};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        const ProcessResult run = Cli(args);
+        EXPECT_TRUE(OneLineError(run));
+        EXPECT_EQ(run.err, "vireon-cli: " + c.message + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+
+    // The ends of every range are accepted.
+    for (const std::vector<std::string>& flags :
+         {std::vector<std::string>{"--method", "0", "--lamda", "1", "--arorder", "1"},
+          std::vector<std::string>{"--method", "2", "--lamda", "500", "--arorder", "99"},
+          std::vector<std::string>{"--bands", "0,0.5,0.5,0.5,0.5,0.5"}}) {
+        std::vector<std::string> args = {"hrv", file.string(), "--json"};
+        args.insert(args.end(), flags.begin(), flags.end());
+        const ProcessResult run = Cli(args);
+        EXPECT_EQ(run.exitCode, 0) << flags[0] << ": " << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 TEST_F(CliHrvTest, AMissingFileIsNamed) {
     const fs::path missing = folder_.Path() / "none.txt";
     const ProcessResult run = Cli({"hrv", missing.string()});

@@ -122,8 +122,7 @@ void PrintText(const HrvResult& r, const CHrvEngine& engine) {
 void RunHrv(const HrvOptions& o) {
     RecordEntry entry;
     entry.config = DefaultAnalysisConfig();
-    const std::string bad = ApplySettingsFlags(o.settings, entry.config);
-    if (!bad.empty()) FailWith(bad);
+    if (const auto bad = ApplySettingsFlags(o.settings, entry.config)) FailWith(*bad);
 
     std::vector<int32_t> intervals, types;
     RriSignedToIntervals(ReadRrText(o.rrFile), intervals, types);

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "vireon/common/DataDirectory.h"
-#include "vireon/storage/ConfigValidation.h"
+#include "vireon/hrv/SettingsRules.h"
 #include "vireon/storage/DatabaseTransaction.h"
 #include "vireon/storage/RecordBlobs.h"
 #include "vireon/storage/Schema.h"
@@ -293,10 +293,9 @@ bool CRecordDatabase::LoadConfig(AnalysisConfig& config, bool* found) {
     if (!LoadStoredConfig(stored, &hasRow)) return false;
     if (found) *found = hasRow;
     if (!hasRow) return true;
-    const ConfigCheck check = ValidateAnalysisConfig(stored);
-    if (!check.ok)
+    if (const auto problem = CheckAnalysisConfig(stored))
         return Fail("Error", "The analysis settings stored in " + file_.string() +
-                                 " break the settings rules and were not used: " + check.message);
+                                 " break the settings rules and were not used: " + problem->message);
     config = stored;
     return true;
 }
