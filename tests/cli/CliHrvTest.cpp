@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,38 @@ TEST_F(CliHrvTest, SettingsFlagsFollowTheSettingsRules) {
         EXPECT_EQ(run.exitCode, 0) << flags[0] << ": " << run.err;
         EXPECT_EQ(run.err, "");
     }
+}
+
+TEST_F(CliHrvTest, TextOutputListsTheSixtyValuesByNameThenTheTrendLength) {
+    const fs::path file = WriteLines("rr.txt", SoundLines());
+    const json values = Json({"hrv", file.string(), "--json"});
+    const ProcessResult run = Cli({"hrv", file.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> lines;
+    std::stringstream in(run.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 61u);
+
+    // Index right-aligned in two columns, the name left-aligned in twenty, the value as %g.
+    const std::pair<int, std::string> named[] = {{0, "Mean"},        {7, "SD1/SD2"},
+                                                 {15, "FFT LF/HF"},  {23, "reserved"},
+                                                 {38, "FFT LF/HF detrend"}, {46, "longest NN"},
+                                                 {48, "Mean"},       {58, "spectrum maximum"},
+                                                 {59, "N"}};
+    for (const auto& [index, name] : named) {
+        char head[32];
+        std::snprintf(head, sizeof head, "%2d %-20s ", index, name.c_str());
+        EXPECT_EQ(lines[index].rfind(head, 0), 0u) << lines[index];
+    }
+    for (int i = 0; i < 60; ++i) {
+        char value[32];
+        if (i == 59)
+            std::snprintf(value, sizeof value, "%d", values["hrv"][i].get<int>());
+        else
+            std::snprintf(value, sizeof value, "%g", values["hrv"][i].get<double>());
+        EXPECT_EQ(lines[i].substr(24), value) << lines[i];
+    }
+    EXPECT_EQ(lines[60], "trend: " + std::to_string(values["trend"].size()) + " values");
 }
 
 TEST_F(CliHrvTest, AMissingFileIsNamed) {
