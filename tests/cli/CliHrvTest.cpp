@@ -155,10 +155,14 @@ TEST_F(CliHrvTest, TextOutputListsTheSixtyValuesByNameThenTheTrendLength) {
     ASSERT_EQ(lines.size(), 61u);
 
     // Index right-aligned in two columns, the name left-aligned in twenty, the value as %g.
-    const std::pair<int, std::string> named[] = {{0, "Mean"},        {7, "SD1/SD2"},
-                                                 {15, "FFT LF/HF"},  {23, "reserved"},
-                                                 {38, "FFT LF/HF detrend"}, {46, "longest NN"},
-                                                 {48, "Mean"},       {58, "spectrum maximum"},
+    const std::pair<int, std::string> named[] = {{0, "Mean"},
+                                                 {7, "SD1/SD2"},
+                                                 {15, "FFT LF/HF"},
+                                                 {23, "reserved"},
+                                                 {38, "FFT LF/HF detrend"},
+                                                 {46, "longest NN"},
+                                                 {48, "Mean"},
+                                                 {58, "spectrum maximum"},
                                                  {59, "N"}};
     for (const auto& [index, name] : named) {
         char head[32];

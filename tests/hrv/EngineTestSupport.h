@@ -50,7 +50,8 @@ inline AnalysisConfig ConfigWith(int method, int lamda = 200, int arOrder = 16) 
 inline ::testing::AssertionResult AllFinite(const HrvResult& r) {
     std::string bad;
     for (int i = 0; i < 59; ++i)
-        if (!std::isfinite(r.value[i])) bad += " " + std::to_string(i) + " (" + std::to_string(r.value[i]) + ")";
+        if (!std::isfinite(r.value[i]))
+            bad += " " + std::to_string(i) + " (" + std::to_string(r.value[i]) + ")";
     if (bad.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "values not finite:" << bad;
 }

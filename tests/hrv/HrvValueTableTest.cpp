@@ -26,7 +26,9 @@ TEST(HrvValueTable, DetrendedValuesMirrorTheRecordedOnes) {
     const struct {
         int block;
         std::string prefix, suffix;
-    } blocks[] = {{FftRaw, "FFT ", ""}, {ArRaw, "AR ", ""}, {FftDetrended, "FFT ", " detrend"},
+    } blocks[] = {{FftRaw, "FFT ", ""},
+                  {ArRaw, "AR ", ""},
+                  {FftDetrended, "FFT ", " detrend"},
                   {ArDetrended, "AR ", " detrend"}};
     const std::string bands[7] = {"total", "VLF", "LF", "HF", "LF nu", "HF nu", "LF/HF"};
     for (const auto& b : blocks) {

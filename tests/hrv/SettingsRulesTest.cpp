@@ -40,17 +40,36 @@ TEST(SettingsRules, FirstFailedRuleIsReported) {
         {"method 3", [](AnalysisConfig& c) { c.Method = 3; }, "Method",
          "Method = 3: the method must be 0 (first order polynomial), 1 (second order polynomial) or 2 "
          "(smooth priors)."},
-        {"method -1", [](AnalysisConfig& c) { c.Method = -1; }, "Method", "Method = -1: the method must be 0"},
-        {"ranges in the dialog's order", [](AnalysisConfig& c) { c.Method = 9; c.Lamda = 0; c.AROrder = 0; },
+        {"method -1", [](AnalysisConfig& c) { c.Method = -1; }, "Method",
+         "Method = -1: the method must be 0"},
+        {"ranges in the dialog's order",
+         [](AnalysisConfig& c) {
+             c.Method = 9;
+             c.Lamda = 0;
+             c.AROrder = 0;
+         },
          "AROrder", "AROrder = 0:"},
-        {"lambda before the method", [](AnalysisConfig& c) { c.Method = 9; c.Lamda = 0; }, "Lamda", "Lamda = 0:"},
-        {"band ranges before the others", [](AnalysisConfig& c) { c.AROrder = 0; c.HF2 = 0.7f; }, "HF2",
-         "HF2 = 0.7:"},
+        {"lambda before the method",
+         [](AnalysisConfig& c) {
+             c.Method = 9;
+             c.Lamda = 0;
+         },
+         "Lamda", "Lamda = 0:"},
+        {"band ranges before the others",
+         [](AnalysisConfig& c) {
+             c.AROrder = 0;
+             c.HF2 = 0.7f;
+         },
+         "HF2", "HF2 = 0.7:"},
         {"VLF lower above upper", [](AnalysisConfig& c) { c.VLF1 = 0.05f; }, "VLF1",
          "band rule 1 failed: 0 <= VLF lower <= 0.5 and VLF lower <= VLF upper (VLF 0.05~0.04, LF 0.04~0.15, "
          "HF 0.15~0.4)"},
-        {"VLF upper zero", [](AnalysisConfig& c) { c.VLF1 = 0.0f; c.VLF2 = 0.0f; }, "VLF2",
-         "band rule 2 failed: 0 < VLF upper <= 0.5 and VLF upper >= VLF lower"},
+        {"VLF upper zero",
+         [](AnalysisConfig& c) {
+             c.VLF1 = 0.0f;
+             c.VLF2 = 0.0f;
+         },
+         "VLF2", "band rule 2 failed: 0 < VLF upper <= 0.5 and VLF upper >= VLF lower"},
         {"LF lower below VLF upper", [](AnalysisConfig& c) { c.LF1 = 0.03f; }, "LF1",
          "band rule 3 failed: 0 < LF lower <= 0.5 and LF lower >= VLF upper"},
         {"LF upper below LF lower", [](AnalysisConfig& c) { c.LF2 = 0.035f; }, "LF2",
@@ -60,8 +79,12 @@ TEST(SettingsRules, FirstFailedRuleIsReported) {
         {"HF lower equal to LF upper", [](AnalysisConfig& c) { c.HF1 = c.LF2; }, "", ""},
         {"HF upper below HF lower", [](AnalysisConfig& c) { c.HF2 = 0.14f; }, "HF2",
          "band rule 6 failed: 0 < HF upper <= 0.5 and HF upper >= HF lower"},
-        {"first failed band rule wins", [](AnalysisConfig& c) { c.LF1 = 0.01f; c.HF1 = 0.01f; }, "LF1",
-         "band rule 3 failed"},
+        {"first failed band rule wins",
+         [](AnalysisConfig& c) {
+             c.LF1 = 0.01f;
+             c.HF1 = 0.01f;
+         },
+         "LF1", "band rule 3 failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,7 +104,8 @@ TEST(SettingsRules, FirstFailedRuleIsReported) {
 TEST(SettingsRules, EveryRuleNamesAValueOfTheSettingsAndTakesItsEnds) {
     for (const SettingRule& rule : kSettingRules) {
         SCOPED_TRACE(std::string(rule.name));
-        EXPECT_NE(rule.IsBandEdge(), rule.whole != nullptr) << "one value, either a band edge or a whole number";
+        EXPECT_NE(rule.IsBandEdge(), rule.whole != nullptr)
+            << "one value, either a band edge or a whole number";
         EXPECT_EQ(FindSettingRule(rule.name), &rule);
         // Both ends pass and the values just outside them fail (the band order
         // rules are kept out of the way by a config that leaves room).
@@ -96,7 +120,8 @@ TEST(SettingsRules, EveryRuleNamesAValueOfTheSettingsAndTakesItsEnds) {
             }
             EXPECT_FALSE(CheckAnalysisConfig(c).has_value()) << end;
         }
-        for (double outside : {rule.low - (rule.IsBandEdge() ? 0.01 : 1.0), rule.high + (rule.IsBandEdge() ? 0.01 : 1.0)}) {
+        for (double outside :
+             {rule.low - (rule.IsBandEdge() ? 0.01 : 1.0), rule.high + (rule.IsBandEdge() ? 0.01 : 1.0)}) {
             AnalysisConfig c = DefaultAnalysisConfig();
             if (rule.IsBandEdge())
                 c.*rule.band = static_cast<float>(outside);

@@ -46,9 +46,10 @@ inline void ExpectBandedAgreesWithDense(std::span<const int> lambdas) {
         }
     }
     ::testing::Test::RecordProperty("trendsCompared", static_cast<int>(compared));
-    std::printf("banded vs dense: %ld rounded trend values equal over 12 recordings, %zu lambdas from %d to %d; "
-                "largest unrounded difference %.3g ms\n",
-                compared, lambdas.size(), lambdas.front(), lambdas.back(), worst);
+    std::printf(
+        "banded vs dense: %ld rounded trend values equal over 12 recordings, %zu lambdas from %d to %d; "
+        "largest unrounded difference %.3g ms\n",
+        compared, lambdas.size(), lambdas.front(), lambdas.back(), worst);
     EXPECT_LT(worst, 1e-6);
 }
 

@@ -106,7 +106,8 @@ void PrintText(const HrvResult& r, const CHrvEngine& engine) {
         if (v.format == HrvTextFormat::Integer)
             std::printf("%2d %-20.*s %d\n", v.index, width, v.name.data(), r.N);
         else
-            std::printf("%2d %-20.*s %g\n", v.index, width, v.name.data(), static_cast<double>(r.value[v.index]));
+            std::printf("%2d %-20.*s %g\n", v.index, width, v.name.data(),
+                        static_cast<double>(r.value[v.index]));
     }
     std::printf("trend: %zu values\n", engine.Trend().size());
 }

@@ -110,7 +110,8 @@ void RunSettings(const SettingsOptions& o) {
     if (change) {
         if (!found) FailWith("the database has no settings row; nothing was saved");
         for (const std::string& a : o.assignments) Apply(a, config);
-        if (const auto problem = CheckAnalysisConfig(config)) FailWith(problem->message + " Nothing was saved.");
+        if (const auto problem = CheckAnalysisConfig(config))
+            FailWith(problem->message + " Nothing was saved.");
         if (!db.SaveConfig(config)) FailWith("the settings were not saved");
         if (!db.LoadConfig(config)) FailWith("cannot read the settings of " + file.string());
     } else if (!found) {

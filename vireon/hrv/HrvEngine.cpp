@@ -110,7 +110,8 @@ void CHrvEngine::HRV(const HrvInput& input, HrvResult& result) {
         FitTrend(s.rr);
         SpreadTrend(analysed, count);
     } else {
-        trend_.assign(input.storedTrend.begin(), input.storedTrend.begin() + static_cast<std::ptrdiff_t>(count));
+        trend_.assign(input.storedTrend.begin(),
+                      input.storedTrend.begin() + static_cast<std::ptrdiff_t>(count));
         for (int k = 0; k < n; ++k) s.rr[k] -= static_cast<float>(trend_[analysed[k]]);
     }
 
@@ -124,9 +125,15 @@ void CHrvEngine::HRV(const HrvInput& input, HrvResult& result) {
 
 void CHrvEngine::FitTrend(std::span<float> rr) {
     switch (config_.Method) {
-        case 0: PolynomialDetrend(rr, 1); break;
-        case 1: PolynomialDetrend(rr, 2); break;
-        case 2: SmoothnessPriorsDetrend(rr, static_cast<float>(config_.Lamda)); break;
+        case 0:
+            PolynomialDetrend(rr, 1);
+            break;
+        case 1:
+            PolynomialDetrend(rr, 2);
+            break;
+        case 2:
+            SmoothnessPriorsDetrend(rr, static_cast<float>(config_.Lamda));
+            break;
         default:
             // An unknown method leaves the series as it is, with a zero trend.
             trend_.assign(rr.size(), 0);

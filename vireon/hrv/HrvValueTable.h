@@ -93,11 +93,13 @@ inline constexpr std::array<HrvValueInfo, kHrvValueCount> kHrvValues = [] {
     }};
 }();
 
-static_assert([] {
-    for (int i = 0; i < kHrvValueCount; ++i)
-        if (kHrvValues[i].index != i) return false;
-    return true;
-}(), "every value sits at its own index");
+static_assert(
+    [] {
+        for (int i = 0; i < kHrvValueCount; ++i)
+            if (kHrvValues[i].index != i) return false;
+        return true;
+    }(),
+    "every value sits at its own index");
 static_assert(kHrvValues[hrv_index::SpectrumMaximum].name == "spectrum maximum");
 
 // Value `index` (0..59) of a result as a number; 59 is N.

@@ -88,12 +88,14 @@ float SplineValue(const Knots& knots, std::span<const float> y2, float g) {
     const float h = kt[hi] - kt[lo];
     const float a = (kt[hi] - g) / h;
     const float b = (g - kt[lo]) / h;
-    return a * kr[lo] + b * kr[hi] + ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) * 0.16666667f;
+    return a * kr[lo] + b * kr[hi] +
+           ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) * 0.16666667f;
 }
 
 // Neighbourhoods [t[i-1], t[i+1]] of the non-normal intervals 1..count-2: grid
 // points inside any of them are left out.
-std::vector<std::pair<float, float>> ExcludedNeighbourhoods(std::span<const float> t, std::span<const float> types) {
+std::vector<std::pair<float, float>> ExcludedNeighbourhoods(std::span<const float> t,
+                                                            std::span<const float> types) {
     std::vector<std::pair<float, float>> excluded;
     for (size_t i = 1; i + 1 < types.size(); ++i)
         if (types[i] == static_cast<float>(kBeatNonNormal)) excluded.emplace_back(t[i - 1], t[i + 1]);

@@ -48,7 +48,7 @@ std::string OutOfRangeMessage(const SettingRule& rule, std::string_view value) {
 }
 
 std::optional<SettingProblem> CheckAnalysisConfig(const AnalysisConfig& config) {
-    constexpr std::string_view kRangeOrder[] = {"VLF1", "VLF2", "LF1", "LF2", "HF1",
+    constexpr std::string_view kRangeOrder[] = {"VLF1", "VLF2",    "LF1",   "LF2",   "HF1",
                                                 "HF2",  "AROrder", "Lamda", "Method"};
     for (std::string_view name : kRangeOrder)
         if (auto problem = CheckRange(*FindSettingRule(name), config)) return problem;

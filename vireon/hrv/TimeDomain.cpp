@@ -47,8 +47,8 @@ struct Spread {
     float sdHr = 0.0f;
 };
 
-Spread SpreadOfNormalIntervals(std::span<const float> rr, std::span<const float> types, const NormalSums& sums,
-                               bool withHr) {
+Spread SpreadOfNormalIntervals(std::span<const float> rr, std::span<const float> types,
+                               const NormalSums& sums, bool withHr) {
     Spread s;
     const float fm = static_cast<float>(sums.count);
     s.mean = sums.sum / fm;
@@ -79,7 +79,9 @@ struct PairSums {
     float sumD2 = 0.0f;
 };
 
-bool IsNormalPair(std::span<const float> types, size_t i) { return IsNormal(types[i - 1]) && IsNormal(types[i]); }
+bool IsNormalPair(std::span<const float> types, size_t i) {
+    return IsNormal(types[i - 1]) && IsNormal(types[i]);
+}
 
 PairSums SumSuccessiveDifferences(std::span<const float> rr, std::span<const float> types) {
     PairSums s;
