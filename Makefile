@@ -5,7 +5,7 @@ JOBS ?= 2
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test format format-check include-check asan bench fuzz clean
+.PHONY: all deps build run test test-long format format-check include-check asan bench fuzz clean
 
 all: build
 
@@ -22,7 +22,11 @@ run: build
 	@scripts/run-demo build/default
 
 test: format-check include-check build
-	cd build/default && ctest --output-on-failure -j $(JOBS)
+	cd build/default && ctest --output-on-failure -j $(JOBS) -LE long
+
+# The long tests (labelled long): the smoothness-priors sweep over every lambda.
+test-long: build
+	cd build/default && ctest --output-on-failure -j $(JOBS) -L long
 
 # clang-format 14 over every C++ file of the project (.clang-format).
 format: deps

@@ -9,7 +9,6 @@
 #include "tests/support/DenseSmoothnessPriors.h"
 #include "tests/support/RefSeries.h"
 #include "vireon/hrv/HrvEngine.h"
-#include "vireon/record/RecordEntry.h"
 
 namespace {
 
@@ -29,29 +28,29 @@ std::vector<float> SeriesMs() {
 }
 
 void BM_HrvRun(benchmark::State& state) {
-    auto s = FiveMinuteSeries();
+    const auto& s = FiveMinuteSeries();
     if (s.intervals.size() < 50) {
         state.SkipWithError("reference beats not found");
         return;
     }
-    vireon::RecordEntry entry;
-    entry.config = vireon::DefaultAnalysisConfig();
-    entry.config.Method = 2;
-    entry.config.Lamda = 500;
-    entry.config.AROrder = 16;
-    entry.pIntervals = s.intervals.data();
-    entry.pIntervalTypes = s.types.data();
-    entry.intervalCount = static_cast<int32_t>(s.intervals.size());
-    entry.firstBeat = s.firstBeat;
+    vireon::HrvInput input;
+    input.intervals = s.intervals;
+    input.types = s.types;
+    input.firstBeat = s.firstBeat;
+    input.config = vireon::DefaultAnalysisConfig();
+    input.config.Method = 2;
+    input.config.Lamda = 500;
+    input.config.AROrder = 16;
+    vireon::HrvResult result;
     size_t memory = 0;
     for (auto _ : state) {
         vireon::CHrvEngine engine;  // one engine per run, as the callers use it
-        engine.HRV(entry, true);
-        benchmark::DoNotOptimize(entry.hrv);
+        engine.HRV(input, result);
+        benchmark::DoNotOptimize(result);
         memory = engine.MemoryBytes();
     }
     state.counters["intervals"] = static_cast<double>(s.intervals.size());
-    state.counters["N"] = entry.hrv.N;
+    state.counters["N"] = result.N;
     state.counters["engineBytes"] = static_cast<double>(memory);
 }
 BENCHMARK(BM_HrvRun)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);

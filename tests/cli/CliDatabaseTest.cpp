@@ -154,7 +154,7 @@ TEST_F(CliDatabaseTest, SettingsSetRefusesBrokenRulesAndStoresNothing) {
         // A valid change together with a broken one stores neither.
         {{"Lamda=100", "LF1=0.01"}, "band rule 3 failed"},
         {{"LF2=abc"}, "LF2 = abc: Please enter a number between 0 and 0.5."},
-        {{"Lamda=1.5"}, "Lamda = 1.5: Lamda must be an integer between 1 and 500."},
+        {{"Lamda=1.5"}, "Lamda = 1.5: Please enter an integer between 1 and 500."},
         {{"RS=2"}, "RS is not a saved setting"},
         {{"Bogus=1"}, "unknown setting \"Bogus\""},
         {{"LF1"}, "--set takes KEY=VALUE"},

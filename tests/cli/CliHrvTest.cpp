@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,88 @@ TEST_F(CliHrvTest, IntervalsAtTheEndsOfTheRangeAreAnalysed) {
         }
         EXPECT_EQ(out["trend"].size(), 200u);
     }
+}
+
+TEST_F(CliHrvTest, SettingsFlagsFollowTheSettingsRules) {
+    const fs::path file = WriteLines("rr.txt", SoundLines());
+    struct Case {
+        std::vector<std::string> flags;
+        std::string message;  // after "vireon-cli: "
+    };
+    const Case cases[] = {
+        {{"--method", "3"}, "--method must be 0, 1 or 2"},
+        {{"--method", "-1"}, "--method must be 0, 1 or 2"},
+        {{"--lamda", "0"}, "--lamda must be from 1 to 500"},
+        {{"--lamda", "501"}, "--lamda must be from 1 to 500"},
+        {{"--arorder", "100"}, "--arorder must be from 1 to 99"},
+        {{"--bands", "0.1,0.2"}, "--bands needs six numbers from 0 to 0.5: VLF1,VLF2,LF1,LF2,HF1,HF2"},
+        {{"--bands", "0,0.04,0.04,0.15,0.15,0.6"},
+         "--bands needs six numbers from 0 to 0.5: VLF1,VLF2,LF1,LF2,HF1,HF2"},
+        // Each number in range, the bands out of order: the dialog's band rules.
+        {{"--bands", "0.05,0.04,0.04,0.15,0.15,0.4"},
+         "--bands: band rule 1 failed: 0 <= VLF lower <= 0.5 and VLF lower <= VLF upper (VLF 0.05~0.04, LF "
+         "0.04~0.15, HF 0.15~0.4)"},
+        {{"--bands", "0.0033,0.04,0.04,0.15,0.1,0.4"},
+         "--bands: band rule 5 failed: 0 < HF lower <= 0.5 and HF lower >= LF upper (VLF 0.0033~0.04, LF "
+         "0.04~0.15, HF 0.1~0.4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = {"hrv", file.string()};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        const ProcessResult run = Cli(args);
+        EXPECT_TRUE(OneLineError(run));
+        EXPECT_EQ(run.err, "vireon-cli: " + c.message + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+
+    // The ends of every range are accepted.
+    for (const std::vector<std::string>& flags :
+         {std::vector<std::string>{"--method", "0", "--lamda", "1", "--arorder", "1"},
+          std::vector<std::string>{"--method", "2", "--lamda", "500", "--arorder", "99"},
+          std::vector<std::string>{"--bands", "0,0.5,0.5,0.5,0.5,0.5"}}) {
+        std::vector<std::string> args = {"hrv", file.string(), "--json"};
+        args.insert(args.end(), flags.begin(), flags.end());
+        const ProcessResult run = Cli(args);
+        EXPECT_EQ(run.exitCode, 0) << flags[0] << ": " << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST_F(CliHrvTest, TextOutputListsTheSixtyValuesByNameThenTheTrendLength) {
+    const fs::path file = WriteLines("rr.txt", SoundLines());
+    const json values = Json({"hrv", file.string(), "--json"});
+    const ProcessResult run = Cli({"hrv", file.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> lines;
+    std::stringstream in(run.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 61u);
+
+    // Index right-aligned in two columns, the name left-aligned in twenty, the value as %g.
+    const std::pair<int, std::string> named[] = {{0, "Mean"},
+                                                 {7, "SD1/SD2"},
+                                                 {15, "FFT LF/HF"},
+                                                 {23, "reserved"},
+                                                 {38, "FFT LF/HF detrend"},
+                                                 {46, "longest NN"},
+                                                 {48, "Mean"},
+                                                 {58, "spectrum maximum"},
+                                                 {59, "N"}};
+    for (const auto& [index, name] : named) {
+        char head[32];
+        std::snprintf(head, sizeof head, "%2d %-20s ", index, name.c_str());
+        EXPECT_EQ(lines[index].rfind(head, 0), 0u) << lines[index];
+    }
+    for (int i = 0; i < 60; ++i) {
+        char value[32];
+        if (i == 59)
+            std::snprintf(value, sizeof value, "%d", values["hrv"][i].get<int>());
+        else
+            std::snprintf(value, sizeof value, "%g", values["hrv"][i].get<double>());
+        EXPECT_EQ(lines[i].substr(24), value) << lines[i];
+    }
+    EXPECT_EQ(lines[60], "trend: " + std::to_string(values["trend"].size()) + " values");
 }
 
 TEST_F(CliHrvTest, AMissingFileIsNamed) {

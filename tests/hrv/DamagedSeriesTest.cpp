@@ -20,10 +20,6 @@ using testing::ConfigWith;
 using testing::EntryFixture;
 using testing::Repeat;
 
-void ExpectAllFinite(const HrvResult& r) {
-    for (int i = 0; i < 59; ++i) ASSERT_TRUE(std::isfinite(r.value[i])) << "value " << i;
-}
-
 bool SameBits(const HrvResult& a, const HrvResult& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 testing::RefSeries Series(const std::string& name) {
@@ -78,7 +74,7 @@ TEST(DamagedSeries, IntervalsOfZeroOrLessAreLeftOutOfEveryStage) {
             CHrvEngine without;
             without.HRV(clean.entry, true);
 
-            ExpectAllFinite(damaged.entry.hrv);
+            ASSERT_TRUE(testing::AllFinite(damaged.entry.hrv));
             EXPECT_GT(damaged.entry.hrv.N, 0);
             EXPECT_TRUE(SameBits(damaged.entry.hrv, clean.entry.hrv));
             for (int k = 0; k < 4; ++k) {
@@ -113,7 +109,7 @@ TEST(DamagedSeries, HugeIntervalsAreResampledToAtMostTheBufferLength) {
     CHrvEngine engine;
     engine.HRV(f.entry, true);
     const HrvResult& r = f.entry.hrv;
-    ExpectAllFinite(r);
+    ASSERT_TRUE(testing::AllFinite(r));
     EXPECT_EQ(r.N, kMaxResampledPoints);
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(engine.Spectrum(static_cast<SpectrumIndex>(k)).size(),
@@ -275,7 +271,7 @@ TEST(DamagedSeries, AStoredTrendThatDoesNotCoverTheIntervalsIsFittedAgain) {
             second.HRV(rerun.entry, false);
             EXPECT_TRUE(SameBits(rerun.entry.hrv, fitted.entry.hrv));
             EXPECT_EQ(second.Trend(), first.Trend());
-            ExpectAllFinite(rerun.entry.hrv);
+            ASSERT_TRUE(testing::AllFinite(rerun.entry.hrv));
         }
     }
 }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "tests/hrv/EngineTestSupport.h"
-#include "tests/support/DenseSmoothnessPriors.h"
 #include "tests/support/RefSeries.h"
+#include "tests/hrv/SmoothnessPriorsSweep.h"
 #include "vireon/common/Reporter.h"
 #include "vireon/hrv/BandedSolver.h"
 #include "vireon/hrv/TrendRounding.h"
@@ -155,37 +155,12 @@ TEST(SmoothnessPriors, BandedMatrixEqualsTheDenseDefinition) {
     }
 }
 
-// The banded double solve against the dense double reference on the RR series of
-// every real recording, for every lambda the settings allow: the rounded trends
-// are the same.
-TEST(SmoothnessPriors, BandedAgreesWithDenseOnRealRecordingsForLambda1To500) {
-    const auto all = testing::LoadAllRefSeries(VIREON_TEST_DATA);
-    ASSERT_EQ(all.size(), 12u);
-    long compared = 0;
-    double worst = 0;  // largest difference of the unrounded trends
-    for (const auto& s : all) {
-        const size_t n = s.intervals.size();
-        std::vector<float> series(n);
-        for (size_t i = 0; i < n; ++i) series[i] = 4.0f * static_cast<float>(s.intervals[i]);
-        for (int lambda = 1; lambda <= 500; ++lambda) {
-            const auto dense = testing::DenseSmoothnessPriorsSolve<double>(series, static_cast<double>(lambda));
-            std::vector<float> z = series;
-            CHrvEngine engine;
-            engine.SmoothnessPriorsDetrend(z, static_cast<float>(lambda));
-            std::vector<double> banded(n);
-            SolvePentadiagonal(SmoothnessPriorsMatrix(static_cast<int>(n), lambda),
-                               std::vector<double>(series.begin(), series.end()), banded);
-            for (size_t i = 0; i < n; ++i) {
-                ASSERT_EQ(engine.Trend()[i], Rounded(dense[i])) << s.name << " lambda " << lambda << " i " << i;
-                worst = std::max(worst, std::fabs(banded[i] - dense[i]));
-                ++compared;
-            }
-        }
-    }
-    RecordProperty("trendsCompared", static_cast<int>(compared));
-    std::printf("banded vs dense: %ld rounded trend values equal over 12 recordings, lambda 1..500; "
-                "largest unrounded difference %.3g ms\n", compared, worst);
-    EXPECT_LT(worst, 1e-6);
+// The banded solve against the dense reference at the settings dialog's two ends,
+// its start value and one small value; every lambda from 1 to 500 is compared by
+// the long test of SmoothnessPriorsSweepLong.cpp.
+TEST(SmoothnessPriors, BandedAgreesWithDenseOnRealRecordings) {
+    const int lambdas[] = {1, 2, 10, 200, 499, 500};
+    testing::ExpectBandedAgreesWithDense(lambdas);
 }
 
 // The same against the whole dense inverse (LU by Crout's method, one solve per unit

@@ -1,6 +1,11 @@
 #pragma once
-// Small builders shared by the engine tests: an entry over owned interval arrays.
+// Small builders and checks shared by the engine tests: an entry over owned
+// interval arrays, and a check that every value of a result is finite.
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "vireon/hrv/HrvEngine.h"
@@ -39,6 +44,16 @@ inline AnalysisConfig ConfigWith(int method, int lamda = 200, int arOrder = 16) 
     c.Lamda = lamda;
     c.AROrder = arOrder;
     return c;
+}
+
+// Values 0..58 of a result are all finite; the failure names every one that is not.
+inline ::testing::AssertionResult AllFinite(const HrvResult& r) {
+    std::string bad;
+    for (int i = 0; i < 59; ++i)
+        if (!std::isfinite(r.value[i]))
+            bad += " " + std::to_string(i) + " (" + std::to_string(r.value[i]) + ")";
+    if (bad.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "values not finite:" << bad;
 }
 
 }  // namespace vireon::testing

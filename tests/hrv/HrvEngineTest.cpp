@@ -17,10 +17,6 @@ using testing::ConfigWith;
 using testing::EntryFixture;
 using testing::Repeat;
 
-void ExpectAllFinite(const HrvResult& r) {
-    for (int i = 0; i < 59; ++i) EXPECT_TRUE(std::isfinite(r.value[i])) << "value " << i;
-}
-
 TEST(HrvEngine, ConstantSeriesEveryMethod) {
     struct Case {
         int method;
@@ -44,7 +40,7 @@ TEST(HrvEngine, ConstantSeriesEveryMethod) {
         for (int s = 0; s < 4; ++s) EXPECT_EQ(engine.Spectrum(static_cast<SpectrumIndex>(s)).size(), 300u);
         // A series without variation has no spectral power: maximum 0.
         EXPECT_EQ(r.value[SpectrumMaximum], 0.0f);
-        ExpectAllFinite(r);
+        EXPECT_TRUE(testing::AllFinite(r));
         EXPECT_TRUE(reporter.Empty());
     }
 }
@@ -128,7 +124,7 @@ TEST(HrvEngine, RealRecordingsGiveFiniteResultsAndAConsistentMaximum) {
             CHrvEngine engine(reporter);
             engine.HRV(f.entry, true);
             const HrvResult& r = f.entry.hrv;
-            ExpectAllFinite(r);
+            EXPECT_TRUE(testing::AllFinite(r));
             EXPECT_TRUE(reporter.Empty());
             EXPECT_EQ(engine.Trend().size(), s.intervals.size());
             EXPECT_EQ(r.value[MeanCopy], r.value[Mean]);

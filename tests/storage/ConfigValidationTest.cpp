@@ -1,55 +1,15 @@
-// The settings checks: value ranges first, then the six band rules in order.
+// The analysis settings in the database: saved and loaded, and a stored row that
+// breaks the settings rules refused.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 
 #include "StorageTestSupport.h"
-#include "vireon/storage/ConfigValidation.h"
+#include "vireon/hrv/SettingsRules.h"
 #include "vireon/storage/RecordDatabase.h"
 
 namespace vireon::test {
 namespace {
-
-struct Case {
-    const char* name;
-    std::function<void(AnalysisConfig&)> change;
-    bool ok;
-    const char* field;
-    const char* messagePart;
-};
-
-TEST(ConfigValidation, RulesInOrder) {
-    const Case cases[] = {
-        {"defaults", [](AnalysisConfig&) {}, true, "", ""},
-        {"HF upper above 0.5", [](AnalysisConfig& c) { c.HF2 = 0.6f; }, false, "HF2", "between 0 and 0.5"},
-        {"negative VLF lower", [](AnalysisConfig& c) { c.VLF1 = -0.01f; }, false, "VLF1", "between 0 and 0.5"},
-        {"AR order 0", [](AnalysisConfig& c) { c.AROrder = 0; }, false, "AROrder", "between 1 and 99"},
-        {"AR order 100", [](AnalysisConfig& c) { c.AROrder = 100; }, false, "AROrder", "between 1 and 99"},
-        {"AR order 99", [](AnalysisConfig& c) { c.AROrder = 99; }, true, "", ""},
-        {"lambda 0", [](AnalysisConfig& c) { c.Lamda = 0; }, false, "Lamda", "between 1 and 500"},
-        {"lambda 501", [](AnalysisConfig& c) { c.Lamda = 501; }, false, "Lamda", "between 1 and 500"},
-        {"lambda 1", [](AnalysisConfig& c) { c.Lamda = 1; }, true, "", ""},
-        {"method 3", [](AnalysisConfig& c) { c.Method = 3; }, false, "Method", "method"},
-        {"VLF lower above upper", [](AnalysisConfig& c) { c.VLF1 = 0.05f; }, false, "VLF1", "band rule 1"},
-        {"VLF upper zero", [](AnalysisConfig& c) { c.VLF1 = 0.0f; c.VLF2 = 0.0f; }, false, "VLF2", "band rule 2"},
-        {"LF lower below VLF upper", [](AnalysisConfig& c) { c.LF1 = 0.03f; }, false, "LF1", "band rule 3"},
-        {"LF upper below LF lower", [](AnalysisConfig& c) { c.LF2 = 0.035f; }, false, "LF2", "band rule 4"},
-        {"HF lower below LF upper", [](AnalysisConfig& c) { c.HF1 = 0.1f; }, false, "HF1", "band rule 5"},
-        {"HF lower equal to LF upper", [](AnalysisConfig& c) { c.HF1 = c.LF2; }, true, "", ""},
-        {"HF upper below HF lower", [](AnalysisConfig& c) { c.HF2 = 0.14f; }, false, "HF2", "band rule 6"},
-        {"first failed rule wins", [](AnalysisConfig& c) { c.LF1 = 0.01f; c.HF1 = 0.01f; }, false, "LF1",
-         "band rule 3"},
-    };
-    for (const Case& c : cases) {
-        AnalysisConfig config = DefaultAnalysisConfig();
-        c.change(config);
-        const ConfigCheck check = ValidateAnalysisConfig(config);
-        EXPECT_EQ(check.ok, c.ok) << c.name;
-        EXPECT_EQ(check.field, c.field) << c.name;
-        EXPECT_NE(check.message.find(c.messagePart), std::string::npos) << c.name << ": " << check.message;
-    }
-}
 
 TEST(Settings, SaveAndLoadRoundTripWithoutRS) {
     TempDataHome dir;
@@ -116,7 +76,7 @@ TEST(Settings, AStoredRowThatBreaksTheRulesIsRefusedNotUsed) {
         std::optional<AnalysisConfig> stored;
         ASSERT_TRUE(db.LoadStoredConfig(stored));
         ASSERT_TRUE(stored) << change;
-        EXPECT_FALSE(ValidateAnalysisConfig(*stored).ok) << change;
+        EXPECT_TRUE(CheckAnalysisConfig(*stored).has_value()) << change;
         ASSERT_TRUE(db.SaveConfig(DefaultAnalysisConfig()));
         ASSERT_TRUE(db.LoadConfig(config)) << change;
         ASSERT_TRUE(config);

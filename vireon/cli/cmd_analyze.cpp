@@ -107,8 +107,7 @@ void PrintSummary(const std::string& path, const ProcessedRecording& a) {
 
 void RunAnalyze(const AnalyzeOptions& options) {
     AnalysisConfig config = DefaultAnalysisConfig();
-    const std::string bad = ApplySettingsFlags(options.settings, config);
-    if (!bad.empty()) FailWith(bad);
+    if (const auto bad = ApplySettingsFlags(options.settings, config)) FailWith(*bad);
 
     RawRecord record = LoadRawRecord(options.rawFile);
     ProcessedRecording analysis;

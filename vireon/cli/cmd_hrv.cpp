@@ -18,8 +18,8 @@
 #include "SettingsFlags.h"
 #include "vireon/common/Reporter.h"
 #include "vireon/hrv/HrvEngine.h"
+#include "vireon/hrv/HrvValueTable.h"
 #include "vireon/record/DerivedFiles.h"
-#include "vireon/record/RecordEntry.h"
 
 namespace vireon::cli {
 namespace {
@@ -81,19 +81,6 @@ std::vector<int32_t> ReadRrText(const std::string& path) {
     return words;
 }
 
-const char* const kValueNames[60] = {
-    "Mean", "SDNN", "RMSSD", "NN50", "pNN50", "SD1", "SD2", "SD1/SD2", "SDSD",
-    "FFT total", "FFT VLF", "FFT LF", "FFT HF", "FFT LF nu", "FFT HF nu", "FFT LF/HF",
-    "AR total", "AR VLF", "AR LF", "AR HF", "AR LF nu", "AR HF nu", "AR LF/HF", "reserved",
-    "SDNN detrend", "RMSSD detrend", "NN50 detrend", "pNN50 detrend", "SD1 detrend", "SD2 detrend",
-    "SD1/SD2 detrend", "SDSD detrend",
-    "FFT total detrend", "FFT VLF detrend", "FFT LF detrend", "FFT HF detrend", "FFT LF nu detrend",
-    "FFT HF nu detrend", "FFT LF/HF detrend",
-    "AR total detrend", "AR VLF detrend", "AR LF detrend", "AR HF detrend", "AR LF nu detrend",
-    "AR HF nu detrend", "AR LF/HF detrend",
-    "longest NN", "shortest NN", "Mean", "SDNN", "highest HR", "lowest HR", "mean HR", "SD HR",
-    "reserved", "reserved", "reserved", "reserved", "spectrum maximum", "N"};
-
 void PrintHrvJson(const HrvResult& r, const CHrvEngine& engine) {
     nlohmann::json out;
     nlohmann::json hrv = nlohmann::json::array();
@@ -114,31 +101,36 @@ void PrintHrvJson(const HrvResult& r, const CHrvEngine& engine) {
 }
 
 void PrintText(const HrvResult& r, const CHrvEngine& engine) {
-    for (int i = 0; i < 59; ++i) std::printf("%2d %-20s %g\n", i, kValueNames[i], static_cast<double>(r.value[i]));
-    std::printf("59 %-20s %d\n", kValueNames[59], r.N);
+    for (const HrvValueInfo& v : kHrvValues) {
+        const int width = static_cast<int>(v.name.size());
+        if (v.format == HrvTextFormat::Integer)
+            std::printf("%2d %-20.*s %d\n", v.index, width, v.name.data(), r.N);
+        else
+            std::printf("%2d %-20.*s %g\n", v.index, width, v.name.data(),
+                        static_cast<double>(r.value[v.index]));
+    }
     std::printf("trend: %zu values\n", engine.Trend().size());
 }
 
 void RunHrv(const HrvOptions& o) {
-    RecordEntry entry;
-    entry.config = DefaultAnalysisConfig();
-    const std::string bad = ApplySettingsFlags(o.settings, entry.config);
-    if (!bad.empty()) FailWith(bad);
+    HrvInput input;
+    input.config = DefaultAnalysisConfig();
+    if (const auto bad = ApplySettingsFlags(o.settings, input.config)) FailWith(*bad);
 
     std::vector<int32_t> intervals, types;
     RriSignedToIntervals(ReadRrText(o.rrFile), intervals, types);
-    entry.pIntervals = intervals.data();
-    entry.pIntervalTypes = types.data();
-    entry.intervalCount = static_cast<int32_t>(intervals.size());
-    entry.firstBeat = o.firstBeat;
+    input.intervals = intervals;
+    input.types = types;
+    input.firstBeat = o.firstBeat;
 
     StderrReporter reporter;
     CHrvEngine engine(reporter);
-    engine.HRV(entry, true);
+    HrvResult result;
+    engine.HRV(input, result);
     if (o.json)
-        PrintHrvJson(entry.hrv, engine);
+        PrintHrvJson(result, engine);
     else
-        PrintText(entry.hrv, engine);
+        PrintText(result, engine);
 }
 
 const CommandRegistrar registrar([](CLI::App& app) {

@@ -15,7 +15,7 @@
 
 #include "CliOutput.h"
 #include "CliRegistry.h"
-#include "vireon/storage/ConfigValidation.h"
+#include "vireon/hrv/SettingsRules.h"
 #include "vireon/storage/RecordDatabase.h"
 
 namespace vireon::cli {
@@ -33,68 +33,59 @@ std::string Lower(std::string text) {
     return text;
 }
 
-struct FloatKey {
-    const char* name;
-    float AnalysisConfig::*field;
-};
-struct IntKey {
-    const char* name;
-    int32_t AnalysisConfig::*field;
-    const char* rangeText;
-};
-constexpr FloatKey kFloatKeys[] = {{"VLF1", &AnalysisConfig::VLF1}, {"VLF2", &AnalysisConfig::VLF2},
-                                   {"LF1", &AnalysisConfig::LF1},   {"LF2", &AnalysisConfig::LF2},
-                                   {"HF1", &AnalysisConfig::HF1},   {"HF2", &AnalysisConfig::HF2}};
-constexpr IntKey kIntKeys[] = {
-    {"Method", &AnalysisConfig::Method, "0 (first order polynomial), 1 (second order polynomial) or 2 (smooth priors)"},
-    {"Lamda", &AnalysisConfig::Lamda, "an integer between 1 and 500"},
-    {"AROrder", &AnalysisConfig::AROrder, "an integer between 1 and 99"}};
+// The saved keys, as `--set` and the messages name them.
+std::string KeyList() {
+    std::string keys;
+    for (const SettingRule& rule : kSettingRules) keys += (keys.empty() ? "" : " ") + std::string(rule.name);
+    return keys;
+}
 
-// Applies one KEY=VALUE to the settings, or ends the command with the reason.
+// Applies one KEY=VALUE to the settings, or ends the command with the reason. The
+// value's range is checked with the others once all are applied.
 void Apply(const std::string& assignment, AnalysisConfig& config) {
     const size_t eq = assignment.find('=');
     if (eq == std::string::npos) FailWith("--set takes KEY=VALUE, not \"" + assignment + "\"");
-    const std::string key = Lower(assignment.substr(0, eq));
+    const std::string key = assignment.substr(0, eq);
     const std::string value = assignment.substr(eq + 1);
+    const SettingRule* rule = FindSettingRule(key);
+    if (rule == nullptr) {
+        if (Lower(key) == "rs") FailWith("RS is not a saved setting");
+        FailWith("unknown setting \"" + key + "\" (keys: " + KeyList() + ")");
+    }
     const char* first = value.data();
     const char* last = value.data() + value.size();
-    for (const FloatKey& k : kFloatKeys) {
-        if (key != Lower(k.name)) continue;
+    if (rule->IsBandEdge()) {
         float v = 0;
         const auto [end, ec] = std::from_chars(first, last, v);
-        if (ec != std::errc() || end != last || !std::isfinite(v))
-            FailWith(std::string(k.name) + " = " + value + ": Please enter a number between 0 and 0.5.");
-        config.*k.field = v;
-        return;
-    }
-    for (const IntKey& k : kIntKeys) {
-        if (key != Lower(k.name)) continue;
+        if (ec != std::errc() || end != last || !std::isfinite(v)) FailWith(OutOfRangeMessage(*rule, value));
+        config.*rule->band = v;
+    } else {
         int32_t v = 0;
         const auto [end, ec] = std::from_chars(first, last, v);
-        if (ec != std::errc() || end != last)
-            FailWith(std::string(k.name) + " = " + value + ": " + k.name + " must be " + k.rangeText + ".");
-        config.*k.field = v;
-        return;
+        if (ec != std::errc() || end != last) FailWith(OutOfRangeMessage(*rule, value));
+        config.*rule->whole = v;
     }
-    if (key == "rs") FailWith("RS is not a saved setting");
-    FailWith("unknown setting \"" + assignment.substr(0, eq) +
-             "\" (keys: VLF1 VLF2 LF1 LF2 HF1 HF2 Method Lamda AROrder)");
 }
 
 void Print(const AnalysisConfig& c, bool asJson) {
     if (asJson) {
-        const nlohmann::json out = {{"settings",
-                                     {{"VLF1", JsonFloat(c.VLF1)}, {"VLF2", JsonFloat(c.VLF2)},
-                                      {"LF1", JsonFloat(c.LF1)},   {"LF2", JsonFloat(c.LF2)},
-                                      {"HF1", JsonFloat(c.HF1)},   {"HF2", JsonFloat(c.HF2)},
-                                      {"Method", c.Method},        {"Lamda", c.Lamda},
-                                      {"AROrder", c.AROrder}}}};
-        PrintJson(out);
+        nlohmann::json settings = nlohmann::json::object();
+        for (const SettingRule& rule : kSettingRules) {
+            const std::string name(rule.name);
+            if (rule.IsBandEdge())
+                settings[name] = JsonFloat(c.*rule.band);
+            else
+                settings[name] = c.*rule.whole;
+        }
+        PrintJson(nlohmann::json{{"settings", std::move(settings)}});
     } else {
-        std::printf("VLF1     %g\nVLF2     %g\nLF1      %g\nLF2      %g\nHF1      %g\nHF2      %g\nMethod   %d\n"
-                    "Lamda    %d\nAROrder  %d\n",
-                    JsonFloat(c.VLF1), JsonFloat(c.VLF2), JsonFloat(c.LF1), JsonFloat(c.LF2), JsonFloat(c.HF1),
-                    JsonFloat(c.HF2), c.Method, c.Lamda, c.AROrder);
+        for (const SettingRule& rule : kSettingRules) {
+            const int width = static_cast<int>(rule.name.size());
+            if (rule.IsBandEdge())
+                std::printf("%-9.*s%g\n", width, rule.name.data(), JsonFloat(c.*rule.band));
+            else
+                std::printf("%-9.*s%d\n", width, rule.name.data(), c.*rule.whole);
+        }
     }
     std::fflush(stdout);
 }
@@ -120,19 +111,19 @@ void RunSettings(const SettingsOptions& o) {
     if (change) {
         if (!found) FailWith("the database has no settings row; nothing was saved");
         for (const std::string& a : o.assignments) Apply(a, config);
-        const ConfigCheck check = ValidateAnalysisConfig(config);
-        if (!check.ok) FailWith(check.message + " Nothing was saved.");
+        if (const auto problem = CheckAnalysisConfig(config))
+            FailWith(problem->message + " Nothing was saved.");
         if (!db.SaveConfig(config)) FailWith("the settings were not saved");
         if (!db.LoadConfig(stored) || !stored) FailWith("cannot read the settings of " + file.string());
         config = *stored;
     } else if (!found) {
         std::fprintf(stderr, "vireon-cli: the database has no settings row; these are the defaults\n");
-    } else if (const ConfigCheck check = ValidateAnalysisConfig(config); !check.ok) {
+    } else if (const auto problem = CheckAnalysisConfig(config)) {
         std::fprintf(
             stderr,
             "vireon-cli: these stored settings break the rules (%s); no recording is processed until "
             "they are changed with --set\n",
-            check.message.c_str());
+            problem->message.c_str());
     }
     Print(config, o.json);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // CHrvEngine: the heart-rate-variability analysis of one recording. An engine is
-// created for one run of HRV(), read by its caller (the entry's hrv values, the
-// trend and the first N/2 values of each spectrum) and destroyed.
+// created for one run of HRV(), read by its caller (the result values, the trend
+// and the first N/2 values of each spectrum) and destroyed.
 //
 // Every measure is computed twice: on the RR series as recorded and on the series
 // after its trend has been removed. Arithmetic is single precision except the
@@ -10,6 +10,7 @@
 // Intervals of 0 samples or less are left out of every stage: the results are
 // those of the series without them, and their places in the trend hold 0.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -34,6 +35,18 @@ inline constexpr int kMaxResampledPoints = 10000;
 // Order of the four spectra, as in the spectrum file.
 enum SpectrumIndex : int { kFftRaw = 0, kArRaw = 1, kFftDetrended = 2, kArDetrended = 3 };
 
+// What one analysis run reads. The spans are not owned: they must stay valid for
+// the call only.
+struct HrvInput {
+    std::span<const int32_t> intervals;  // RR intervals in samples (250 per second)
+    std::span<const int32_t> types;      // kBeatNormal or kBeatNonNormal, one per interval
+    int32_t firstBeat = 0;               // sample index of the first beat
+    // A trend to use instead of fitting one (ms, one value per interval). A trend
+    // shorter than the intervals, or none, means a new trend is fitted.
+    std::span<const int32_t> storedTrend;
+    AnalysisConfig config;
+};
+
 class CHrvEngine {
 public:
     // The "Singular matrix" message of the smoothness-priors fit goes to `reporter`;
@@ -44,13 +57,18 @@ public:
     CHrvEngine(const CHrvEngine&) = delete;
     CHrvEngine& operator=(const CHrvEngine&) = delete;
 
-    // The analysis run: reads the entry's config, intervals, types, firstBeat and,
-    // when redetrend is false, its stored trend (trendCount values; a trend shorter
-    // than intervalCount is fitted again); writes entry.hrv.
+    // The analysis run: writes the 60 values into `result`. When there are too few
+    // intervals to analyse, `result` is only reset (see ResetResults). Only the
+    // first min(intervals, types) intervals are read.
+    void HRV(const HrvInput& input, HrvResult& result);
+
+    // The same for a record: reads the entry's config, intervals, types, firstBeat
+    // and, when redetrend is false, its stored trend (trendCount values); writes
+    // entry.hrv.
     void HRV(RecordEntry& entry, bool redetrend);
 
     // Values 0..53 to 0, 58 to 1.0, N to 0; values 54..57 untouched.
-    static void ResetResults(RecordEntry& entry);
+    static void ResetResults(HrvResult& result);
 
     // Time-domain and Poincare measures of one pass into Result().
     void TimeDomain(std::span<const float> rr, std::span<const float> types, bool detrended);
@@ -107,9 +125,17 @@ private:
         float basis[5][5] = {};    // basis[k][j]: coefficient of x^j in P_k
     };
 
+    // The steps of PolynomialDetrend: the orthogonal polynomials P0..P`order` over
+    // the indexes 0..n-1, then the fit's coefficients in the power basis.
+    void BuildOrthogonalBasis(int n, int order);
+    void FitPowerCoefficients(std::span<const float> z, int order);
+
+    // Fits the trend of the configured method into Trend() and subtracts it from rr.
+    void FitTrend(std::span<float> rr);
+
     // Places the trend of the analysed intervals at their indexes among all
     // intervalCount intervals.
-    void SpreadTrend(std::span<const int32_t> analysed, int32_t intervalCount);
+    void SpreadTrend(std::span<const int32_t> analysed, size_t intervalCount);
 
     Reporter* reporter_;
     PolynomialWorkspace poly_;

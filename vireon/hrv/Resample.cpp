@@ -1,9 +1,12 @@
 // Resampling of the irregular RR series at one point per second.
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
+#include "vireon/common/BeatTypes.h"
 #include "vireon/hrv/HrvEngine.h"
 
 namespace vireon {
@@ -32,34 +35,32 @@ long long LastGridPointUpTo(long long from, long long last, float until) {
     }
     return from + 1000 * lo;
 }
-}  // namespace
 
-int CHrvEngine::ResampleRR(std::span<const float> t, std::span<const float> rr, std::span<const float> types,
-                           std::vector<float>& y) {
-    y.clear();
-    const size_t count = std::min({t.size(), rr.size(), types.size()});
-    if (count < 2) return 0;
+// The knots of the spline: the (t, rr) pairs as given, or, when a knot does not
+// come after the previous one (a long series whose time axis no longer resolves a
+// short interval), only those that do, copied into `keptT` and `keptRr`.
+struct Knots {
+    std::span<const float> t, rr;
+};
 
-    // Knots that do not come after the previous one (a long series whose time
-    // axis no longer resolves a short interval) cannot carry a spline piece.
-    std::span<const float> kt = t.first(count), kr = rr.first(count);
-    std::vector<float> advancingT, advancingRr;
+Knots AdvancingKnots(std::span<const float> t, std::span<const float> rr, std::vector<float>& keptT,
+                     std::vector<float>& keptRr) {
     const auto stalls = [](float before, float after) { return !(after > before); };
-    if (std::adjacent_find(kt.begin(), kt.end(), stalls) != kt.end()) {
-        advancingT.push_back(t[0]);
-        advancingRr.push_back(rr[0]);
-        for (size_t i = 1; i < count; ++i) {
-            if (!(t[i] > advancingT.back())) continue;
-            advancingT.push_back(t[i]);
-            advancingRr.push_back(rr[i]);
-        }
-        kt = advancingT;
-        kr = advancingRr;
+    if (std::adjacent_find(t.begin(), t.end(), stalls) == t.end()) return {t, rr};
+    keptT.push_back(t[0]);
+    keptRr.push_back(rr[0]);
+    for (size_t i = 1; i < t.size(); ++i) {
+        if (!(t[i] > keptT.back())) continue;
+        keptT.push_back(t[i]);
+        keptRr.push_back(rr[i]);
     }
-    const size_t n = kt.size();
-    if (n < 2) return 0;
+    return {keptT, keptRr};
+}
 
-    // 1. Natural cubic spline through (kt[k], kr[k]): second derivatives y2.
+// Second derivatives of the natural cubic spline through the knots.
+std::vector<float> SplineSecondDerivatives(const Knots& knots) {
+    const std::span<const float> kt = knots.t, kr = knots.rr;
+    const size_t n = kt.size();
     std::vector<float> y2(n, 0.0f), u(n, 0.0f);
     for (size_t i = 1; i + 1 < n; ++i) {
         const float sig = (kt[i] - kt[i - 1]) / (kt[i + 1] - kt[i - 1]);
@@ -70,54 +71,83 @@ int CHrvEngine::ResampleRR(std::span<const float> t, std::span<const float> rr, 
     }
     y2[n - 1] = 0.0f;
     for (size_t k = n - 2; k >= 1; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
+    return y2;
+}
 
-    // 2. Grid of whole seconds from the first knot to the last; the output holds at
+// The spline's value at g, inside the knots; bisection for kt[lo] <= g < kt[hi].
+float SplineValue(const Knots& knots, std::span<const float> y2, float g) {
+    const std::span<const float> kt = knots.t, kr = knots.rr;
+    size_t lo = 0, hi = kt.size() - 1;
+    while (hi - lo > 1) {
+        const size_t mid = (hi + lo) >> 1;
+        if (kt[mid] > g)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    const float h = kt[hi] - kt[lo];
+    const float a = (kt[hi] - g) / h;
+    const float b = (g - kt[lo]) / h;
+    return a * kr[lo] + b * kr[hi] +
+           ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) * 0.16666667f;
+}
+
+// Neighbourhoods [t[i-1], t[i+1]] of the non-normal intervals 1..count-2: grid
+// points inside any of them are left out.
+std::vector<std::pair<float, float>> ExcludedNeighbourhoods(std::span<const float> t,
+                                                            std::span<const float> types) {
+    std::vector<std::pair<float, float>> excluded;
+    for (size_t i = 1; i + 1 < types.size(); ++i)
+        if (types[i] == static_cast<float>(kBeatNonNormal)) excluded.emplace_back(t[i - 1], t[i + 1]);
+    return excluded;
+}
+
+// The end of the widest neighbourhood holding g, or nothing when none holds it.
+std::optional<float> ExcludedUntil(std::span<const std::pair<float, float>> excluded, float g) {
+    bool skip = false;
+    float skipUntil = g;
+    for (const auto& r : excluded) {
+        if (r.first <= g && g <= r.second) {
+            skip = true;
+            skipUntil = std::max(skipUntil, r.second);
+        }
+    }
+    if (!skip) return std::nullopt;
+    return skipUntil;
+}
+}  // namespace
+
+int CHrvEngine::ResampleRR(std::span<const float> t, std::span<const float> rr, std::span<const float> types,
+                           std::vector<float>& y) {
+    y.clear();
+    const size_t count = std::min({t.size(), rr.size(), types.size()});
+    if (count < 2) return 0;
+
+    std::vector<float> keptT, keptRr;
+    const Knots knots = AdvancingKnots(t.first(count), rr.first(count), keptT, keptRr);
+    const size_t n = knots.t.size();
+    if (n < 2) return 0;
+    const std::vector<float> y2 = SplineSecondDerivatives(knots);
+
+    // Grid of whole seconds from the first knot to the last; the output holds at
     // most one value per grid point and at most kMaxResampledPoints.
-    const long long first = GridMs(kt[0]);
-    const long long last = GridMs(kt[n - 1]);
+    const long long first = GridMs(knots.t[0]);
+    const long long last = GridMs(knots.t[n - 1]);
     if (last < first) return 0;
     y.reserve(static_cast<size_t>(std::min<long long>((last - first) / 1000 + 1, kMaxResampledPoints)));
 
-    // 3. Neighbourhoods [t[i-1], t[i+1]] of the non-normal intervals 1..count-2:
-    // grid points inside any of them are left out.
-    std::vector<std::pair<float, float>> excluded;
-    for (size_t i = 1; i + 1 < count; ++i)
-        if (types[i] == 0.0f) excluded.emplace_back(t[i - 1], t[i + 1]);
+    const auto excluded = ExcludedNeighbourhoods(t.first(count), types.first(count));
     const size_t capacity = static_cast<size_t>(kMaxResampledPoints);
     for (long long gi = first; gi <= last && y.size() < capacity; gi += 1000) {
         const float g = static_cast<float>(gi);
-        bool skip = false;
-        float skipUntil = g;
-        for (const auto& r : excluded) {
-            if (r.first <= g && g <= r.second) {
-                skip = true;
-                skipUntil = std::max(skipUntil, r.second);
-            }
-        }
-        if (skip) {
+        if (const std::optional<float> until = ExcludedUntil(excluded, g)) {
             // Every grid point up to the end of the widest neighbourhood holding
             // g is left out as well; go on after them.
-            gi = LastGridPointUpTo(gi, last, skipUntil);
+            gi = LastGridPointUpTo(gi, last, *until);
             continue;
         }
-
-        // 4. Spline value at g; bisection for kt[lo] <= g < kt[hi].
-        size_t lo = 0, hi = n - 1;
-        while (hi - lo > 1) {
-            const size_t mid = (hi + lo) >> 1;
-            if (kt[mid] > g)
-                hi = mid;
-            else
-                lo = mid;
-        }
-        const float h = kt[hi] - kt[lo];
-        const float a = (kt[hi] - g) / h;
-        const float b = (g - kt[lo]) / h;
-        const float value = a * kr[lo] + b * kr[hi] +
-                            ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) * 0.16666667f;
-        y.push_back(value);
+        y.push_back(SplineValue(knots, y2, g));
     }
-    // 5.
     return static_cast<int>(y.size());
 }
 

@@ -8,6 +8,76 @@
 
 namespace vireon {
 
+namespace {
+// Sums of one spectrum's values over its whole range (up to 0.4 Hz) and over the
+// three bands.
+struct BandSums {
+    float total = 0.0f;
+    float vlf = 0.0f;
+    float lf = 0.0f;
+    float hf = 0.0f;
+};
+
+void RemoveMean(std::span<float> y) {
+    float sum = 0.0f;
+    for (float v : y) sum += v;
+    const float mean = sum / static_cast<float>(y.size());
+    for (float& v : y) v -= mean;
+}
+
+// The error power of the autoregressive model a: the autocorrelations of y (not
+// divided by N) weighted by the filter's coefficients.
+float ErrorPower(std::span<const float> y, std::span<const float> a) {
+    const int n = static_cast<int>(y.size());
+    float sigma = 0.0f;
+    for (size_t k = 0; k < a.size(); ++k) {
+        float r = 0.0f;
+        for (int i = 0; i + static_cast<int>(k) < n; ++i) r += y[i] * y[i + k];
+        sigma += a[k] * r;
+    }
+    return sigma;
+}
+
+// Band sums over bins 0..N/2-1 of a spectrum of N values, bin k at k * df Hz;
+// membership is decided on single-precision frequencies.
+BandSums SumBands(std::span<const float> spectrum, float df, const AnalysisConfig& c) {
+    BandSums b;
+    const int half = static_cast<int>(spectrum.size()) / 2;
+    for (int k = 0; k < half; ++k) {
+        const float f = static_cast<float>(k) * df;
+        const float v = spectrum[k];
+        if (f <= 0.4f) b.total += v;
+        if (c.VLF1 <= f && f < c.VLF2) b.vlf += v;
+        if (c.LF1 <= f && f < c.LF2) b.lf += v;
+        if (c.HF1 <= f && f < c.HF2) b.hf += v;
+    }
+    return b;
+}
+
+// Powers, normalised units and the ratio into the seven values of a block.
+void StoreBandPowers(const BandSums& b, float df, float* v) {
+    using namespace hrv_index;
+    const float total = b.total * df;
+    const float vlf = b.vlf * df;
+    const float lf = b.lf * df;
+    const float hf = b.hf * df;
+    v[BandTotal] = total;
+    v[BandVLF] = vlf;
+    v[BandLF] = lf;
+    v[BandHF] = hf;
+    const float rest = total - vlf;
+    if (rest > 0.0f && hf > 0.0f) {
+        v[BandLFnu] = lf * 100.0f / rest;
+        v[BandHFnu] = hf * 100.0f / rest;
+        v[BandLFHF] = lf / hf;
+    } else {
+        v[BandLFnu] = 0.0f;
+        v[BandHFnu] = 0.0f;
+        v[BandLFHF] = 0.0f;
+    }
+}
+}  // namespace
+
 void CHrvEngine::Frequency(std::span<const float> t, std::span<const float> rr, std::span<const float> types,
                            bool detrended) {
     std::vector<float> y;
@@ -22,33 +92,19 @@ void CHrvEngine::Frequency(std::span<const float> t, std::span<const float> rr, 
 }
 
 void CHrvEngine::SpectrumAnalysis(std::span<float> y, bool detrended) {
-    using namespace hrv_index;
     const int n = static_cast<int>(y.size());
     if (n <= 0) return;
     const float fn = static_cast<float>(n);
+    RemoveMean(y);
 
-    // 1. Remove the mean.
-    float sum = 0.0f;
-    for (float v : y) sum += v;
-    const float mean = sum / fn;
-    for (float& v : y) v -= mean;
-
-    // 2. Burg prediction-error filter; the order is bounded by the work tables
-    // (101 values) and by the series.
-    int p = config_.AROrder;
-    p = std::clamp(p, 0, std::min(100, n - 1));
+    // Burg prediction-error filter; the order is bounded by the work tables (101
+    // values) and by the series.
+    const int p = std::clamp(config_.AROrder, 0, std::min(100, n - 1));
     std::vector<float> a(static_cast<size_t>(p) + 1);
     BurgAR(y, a);
+    const float sigma = ErrorPower(y, a);
 
-    // 3. Autocorrelations (not divided by N) and the error power.
-    float sigma = 0.0f;
-    for (int k = 0; k <= p; ++k) {
-        float r = 0.0f;
-        for (int i = 0; i + k < n; ++i) r += y[i] * y[i + k];
-        sigma += a[k] * r;
-    }
-
-    // 4., 5. The two spectra.
+    // The two spectra.
     std::vector<float>& P = spectra_[detrended ? kFftDetrended : kFftRaw];
     std::vector<float>& Q = spectra_[detrended ? kArDetrended : kArRaw];
     P.assign(static_cast<size_t>(n), 0.0f);
@@ -58,47 +114,11 @@ void CHrvEngine::SpectrumAnalysis(std::span<float> y, bool detrended) {
     PowerSpectrum(a, Q);
     for (float& v : Q) v = v > 0.0f ? sigma / v / fn : 0.0f;  // a zero of A has no finite power
 
-    // 6.-8. Band sums; membership is decided on single-precision frequencies.
     const float df = 1.0f / fn;
-    float bands[2][4] = {};  // [fft, ar][total, VLF, LF, HF]
-    const float* spectra[2] = {P.data(), Q.data()};
-    for (int k = 0; k < n / 2; ++k) {
-        const float f = static_cast<float>(k) * df;
-        const bool inTotal = f <= 0.4f;
-        const bool inVlf = config_.VLF1 <= f && f < config_.VLF2;
-        const bool inLf = config_.LF1 <= f && f < config_.LF2;
-        const bool inHf = config_.HF1 <= f && f < config_.HF2;
-        for (int s = 0; s < 2; ++s) {
-            const float v = spectra[s][k];
-            if (inTotal) bands[s][0] += v;
-            if (inVlf) bands[s][1] += v;
-            if (inLf) bands[s][2] += v;
-            if (inHf) bands[s][3] += v;
-        }
-    }
-    // 9., 10. Powers, normalised units and the ratio, into their blocks.
-    const int blocks[2] = {detrended ? FftDetrended : FftRaw, detrended ? ArDetrended : ArRaw};
-    for (int s = 0; s < 2; ++s) {
-        float* v = result_.value + blocks[s];
-        const float total = bands[s][0] * df;
-        const float vlf = bands[s][1] * df;
-        const float lf = bands[s][2] * df;
-        const float hf = bands[s][3] * df;
-        v[BandTotal] = total;
-        v[BandVLF] = vlf;
-        v[BandLF] = lf;
-        v[BandHF] = hf;
-        const float rest = total - vlf;
-        if (rest > 0.0f && hf > 0.0f) {
-            v[BandLFnu] = lf * 100.0f / rest;
-            v[BandHFnu] = hf * 100.0f / rest;
-            v[BandLFHF] = lf / hf;
-        } else {
-            v[BandLFnu] = 0.0f;
-            v[BandHFnu] = 0.0f;
-            v[BandLFHF] = 0.0f;
-        }
-    }
+    StoreBandPowers(SumBands(P, df, config_), df,
+                    result_.value + (detrended ? hrv_index::FftDetrended : hrv_index::FftRaw));
+    StoreBandPowers(SumBands(Q, df, config_), df,
+                    result_.value + (detrended ? hrv_index::ArDetrended : hrv_index::ArRaw));
 }
 
 void CHrvEngine::PowerSpectrum(std::span<const float> x, std::span<float> P) {
@@ -155,7 +175,7 @@ void CHrvEngine::BurgAR(std::span<const float> y, std::span<float> a) {
     a[0] = 1.0f;
     if (n == 0) return;
 
-    // 1. Forward and backward errors start as the series, less its mean.
+    // Forward and backward errors start as the series, less its mean.
     float sum = 0.0f;
     for (float v : y) sum += v;
     const float mean = sum / static_cast<float>(n);
@@ -165,7 +185,7 @@ void CHrvEngine::BurgAR(std::span<const float> y, std::span<float> a) {
         b[i] -= mean;
     }
     std::vector<float> previous(a.size());
-    // 2. One reflection coefficient per order over the N - m overlapping pairs
+    // One reflection coefficient per order over the N - m overlapping pairs
     // f[i], b[i-1].
     for (int m = 1; m <= p && m < n; ++m) {
         float num = 0.0f, den = 0.0f;

@@ -1,6 +1,7 @@
 // Time-domain and Poincare measures, and the RR and heart-rate histograms.
 #include <cmath>
 
+#include "vireon/common/BeatTypes.h"
 #include "vireon/hrv/HrvEngine.h"
 
 namespace vireon {
@@ -9,114 +10,175 @@ namespace {
 // A square root of a quantity that rounding may push just below zero, or that
 // cannot be formed at all: such a value is reported as 0.
 float SafeSqrt(float v) { return v > 0.0f ? std::sqrt(v) : 0.0f; }
-}  // namespace
 
-void CHrvEngine::TimeDomain(std::span<const float> rr, std::span<const float> types, bool detrended) {
-    using namespace hrv_index;
-    const size_t n = rr.size() < types.size() ? rr.size() : types.size();
+// The series carries the interval types as floats.
+bool IsNormal(float type) { return type != static_cast<float>(kBeatNonNormal); }
 
-    // 1. Count, sums and extremes of the normal intervals.
-    int m = 0;
+// Count, sums and extremes of the normal intervals. The heart-rate sum is formed
+// for the series as recorded only; the detrended series lies around 0 ms and has
+// no heart rate.
+struct NormalSums {
+    int count = 0;
     float sum = 0.0f;
     float sumHr = 0.0f;
     float longest = 0.0f;
     float shortest = 5000.0f;
-    for (size_t i = 0; i < n; ++i) {
-        if (types[i] == 0.0f) continue;
-        ++m;
-        sum += rr[i];
-        // The heart-rate values are stored for the series as recorded only; the
-        // detrended series lies around 0 ms and has no heart rate.
-        if (!detrended) sumHr += 60000.0f / rr[i];
-        if (rr[i] > longest) longest = rr[i];
-        if (rr[i] < shortest) shortest = rr[i];
-    }
-    // 2. Too few normal intervals: the values of this pass stay as they are.
-    if (m < 10) return;
+};
 
-    // 3., 4. Means and sample standard deviations; each sum of squares is a
-    // single-precision sum.
-    const float fm = static_cast<float>(m);
-    const float mean = sum / fm;
-    const float meanHr = detrended ? 0.0f : sumHr / fm;
+NormalSums SumNormalIntervals(std::span<const float> rr, std::span<const float> types, bool withHr) {
+    NormalSums s;
+    for (size_t i = 0; i < rr.size(); ++i) {
+        if (!IsNormal(types[i])) continue;
+        ++s.count;
+        s.sum += rr[i];
+        if (withHr) s.sumHr += 60000.0f / rr[i];
+        if (rr[i] > s.longest) s.longest = rr[i];
+        if (rr[i] < s.shortest) s.shortest = rr[i];
+    }
+    return s;
+}
+
+// Means and sample standard deviations of the normal intervals and of their heart
+// rates; each sum of squares is a single-precision sum.
+struct Spread {
+    float mean = 0.0f;
+    float meanHr = 0.0f;
+    float sdnn = 0.0f;
+    float sdHr = 0.0f;
+};
+
+Spread SpreadOfNormalIntervals(std::span<const float> rr, std::span<const float> types,
+                               const NormalSums& sums, bool withHr) {
+    Spread s;
+    const float fm = static_cast<float>(sums.count);
+    s.mean = sums.sum / fm;
+    s.meanHr = withHr ? sums.sumHr / fm : 0.0f;
     float ss = 0.0f;
     float ssHr = 0.0f;
-    for (size_t i = 0; i < n; ++i) {
-        if (types[i] == 0.0f) continue;
-        const float dev = rr[i] - mean;
+    for (size_t i = 0; i < rr.size(); ++i) {
+        if (!IsNormal(types[i])) continue;
+        const float dev = rr[i] - s.mean;
         ss += dev * dev;
-        if (!detrended) {
-            const float devHr = 60000.0f / rr[i] - meanHr;
+        if (withHr) {
+            const float devHr = 60000.0f / rr[i] - s.meanHr;
             ssHr += devHr * devHr;
         }
     }
-    const float sdnn = std::sqrt(ss / (fm - 1.0f));
-    const float sdHr = detrended ? 0.0f : std::sqrt(ssHr / (fm - 1.0f));
+    s.sdnn = std::sqrt(ss / (fm - 1.0f));
+    s.sdHr = withHr ? std::sqrt(ssHr / (fm - 1.0f)) : 0.0f;
+    return s;
+}
 
-    // 5. Successive differences of pairs of normal intervals.
-    int k = 0;
+// Successive differences of pairs of normal intervals: their count, the pairs
+// that differ by more than 50 ms, and the sums of the differences and of their
+// squares.
+struct PairSums {
+    int pairs = 0;
     int nn50 = 0;
     float sumD = 0.0f;
     float sumD2 = 0.0f;
-    for (size_t i = 1; i < n; ++i) {
-        if (types[i - 1] == 0.0f || types[i] == 0.0f) continue;
+};
+
+bool IsNormalPair(std::span<const float> types, size_t i) {
+    return IsNormal(types[i - 1]) && IsNormal(types[i]);
+}
+
+PairSums SumSuccessiveDifferences(std::span<const float> rr, std::span<const float> types) {
+    PairSums s;
+    for (size_t i = 1; i < rr.size(); ++i) {
+        if (!IsNormalPair(types, i)) continue;
         const float d = rr[i] - rr[i - 1];
-        ++k;
-        if (d > 50.0f || d < -50.0f) ++nn50;
-        sumD += d;
-        sumD2 += d * d;
+        ++s.pairs;
+        if (d > 50.0f || d < -50.0f) ++s.nn50;
+        s.sumD += d;
+        s.sumD2 += d * d;
     }
-    const float fk = static_cast<float>(k);
-    const float pnn50 = k > 0 ? static_cast<float>(nn50) * 100.0f / fk : 0.0f;
+    return s;
+}
 
-    // 6.-8. RMSSD, SDSD and the Poincare values divide by k - 1: with fewer than
-    // two pairs they cannot be formed and are 0.
-    float rmssd = 0.0f, sdsd = 0.0f, sd1 = 0.0f, sd2 = 0.0f, ratio = 0.0f;
-    if (k >= 2) {
-        rmssd = std::sqrt(sumD2 / (fk - 1.0f));
-        const float meanD = sumD / fk;
-        float ssD = 0.0f;
-        for (size_t i = 1; i < n; ++i) {
-            if (types[i - 1] == 0.0f || types[i] == 0.0f) continue;
-            const float dev = (rr[i] - rr[i - 1]) - meanD;
-            ssD += dev * dev;
-        }
-        sdsd = std::sqrt(ssD / (fk - 1.0f));
-        sd1 = SafeSqrt(sdsd * sdsd * 0.5f);
-        sd2 = SafeSqrt(2.0f * sdnn * sdnn - sd1 * sd1);
-        ratio = sd2 > 0.0f ? sd1 / sd2 : 0.0f;
-    }
+// RMSSD, SDSD and the Poincare values. They divide by pairs - 1: with fewer than
+// two pairs they cannot be formed and are 0.
+struct PairMeasures {
+    float rmssd = 0.0f;
+    float sdsd = 0.0f;
+    float sd1 = 0.0f;
+    float sd2 = 0.0f;
+    float ratio = 0.0f;
+};
 
-    // 9. Store.
-    float* v = result_.value;
-    if (!detrended) {
-        v[Mean] = mean;
-        v[SDNN] = sdnn;
-        v[RMSSD] = rmssd;
-        v[NN50] = static_cast<float>(nn50);
-        v[pNN50] = pnn50;
-        v[SD1] = sd1;
-        v[SD2] = sd2;
-        v[SD1SD2] = ratio;
-        v[SDSD] = sdsd;
-        v[LongestNN] = longest;
-        v[ShortestNN] = shortest;
-        v[MeanCopy] = mean;
-        v[SDNNCopy] = sdnn;
-        v[HighestHR] = 60000.0f / shortest;
-        v[LowestHR] = 60000.0f / longest;
-        v[MeanHR] = meanHr;
-        v[SDHR] = sdHr;
-    } else {
-        v[SDNNDetrend] = sdnn;
-        v[RMSSDDetrend] = rmssd;
-        v[NN50Detrend] = static_cast<float>(nn50);
-        v[pNN50Detrend] = pnn50;
-        v[SD1Detrend] = sd1;
-        v[SD2Detrend] = sd2;
-        v[SD1SD2Detrend] = ratio;
-        v[SDSDDetrend] = sdsd;
+PairMeasures MeasurePairs(std::span<const float> rr, std::span<const float> types, const PairSums& sums,
+                          float sdnn) {
+    PairMeasures m;
+    if (sums.pairs < 2) return m;
+    const float fk = static_cast<float>(sums.pairs);
+    m.rmssd = std::sqrt(sums.sumD2 / (fk - 1.0f));
+    const float meanD = sums.sumD / fk;
+    float ssD = 0.0f;
+    for (size_t i = 1; i < rr.size(); ++i) {
+        if (!IsNormalPair(types, i)) continue;
+        const float dev = (rr[i] - rr[i - 1]) - meanD;
+        ssD += dev * dev;
     }
+    m.sdsd = std::sqrt(ssD / (fk - 1.0f));
+    m.sd1 = SafeSqrt(m.sdsd * m.sdsd * 0.5f);
+    m.sd2 = SafeSqrt(2.0f * sdnn * sdnn - m.sd1 * m.sd1);
+    m.ratio = m.sd2 > 0.0f ? m.sd1 / m.sd2 : 0.0f;
+    return m;
+}
+
+float PercentOfPairs(const PairSums& sums) {
+    return sums.pairs > 0 ? static_cast<float>(sums.nn50) * 100.0f / static_cast<float>(sums.pairs) : 0.0f;
+}
+
+void StoreRecorded(const NormalSums& n, const Spread& s, const PairSums& p, const PairMeasures& m, float* v) {
+    using namespace hrv_index;
+    v[Mean] = s.mean;
+    v[SDNN] = s.sdnn;
+    v[RMSSD] = m.rmssd;
+    v[NN50] = static_cast<float>(p.nn50);
+    v[pNN50] = PercentOfPairs(p);
+    v[SD1] = m.sd1;
+    v[SD2] = m.sd2;
+    v[SD1SD2] = m.ratio;
+    v[SDSD] = m.sdsd;
+    v[LongestNN] = n.longest;
+    v[ShortestNN] = n.shortest;
+    v[MeanCopy] = s.mean;
+    v[SDNNCopy] = s.sdnn;
+    v[HighestHR] = 60000.0f / n.shortest;
+    v[LowestHR] = 60000.0f / n.longest;
+    v[MeanHR] = s.meanHr;
+    v[SDHR] = s.sdHr;
+}
+
+void StoreDetrended(const Spread& s, const PairSums& p, const PairMeasures& m, float* v) {
+    using namespace hrv_index;
+    v[SDNNDetrend] = s.sdnn;
+    v[RMSSDDetrend] = m.rmssd;
+    v[NN50Detrend] = static_cast<float>(p.nn50);
+    v[pNN50Detrend] = PercentOfPairs(p);
+    v[SD1Detrend] = m.sd1;
+    v[SD2Detrend] = m.sd2;
+    v[SD1SD2Detrend] = m.ratio;
+    v[SDSDDetrend] = m.sdsd;
+}
+}  // namespace
+
+void CHrvEngine::TimeDomain(std::span<const float> rr, std::span<const float> types, bool detrended) {
+    const size_t n = rr.size() < types.size() ? rr.size() : types.size();
+    rr = rr.first(n);
+    types = types.first(n);
+
+    const NormalSums sums = SumNormalIntervals(rr, types, !detrended);
+    // Too few normal intervals: the values of this pass stay as they are.
+    if (sums.count < 10) return;
+    const Spread spread = SpreadOfNormalIntervals(rr, types, sums, !detrended);
+    const PairSums pairs = SumSuccessiveDifferences(rr, types);
+    const PairMeasures measures = MeasurePairs(rr, types, pairs, spread.sdnn);
+    if (!detrended)
+        StoreRecorded(sums, spread, pairs, measures, result_.value);
+    else
+        StoreDetrended(spread, pairs, measures, result_.value);
 }
 
 void CHrvEngine::RRHistograms(std::span<const int32_t> intervalsMs, std::span<const int32_t> types,
@@ -129,7 +191,7 @@ void CHrvEngine::RRHistograms(std::span<const int32_t> intervalsMs, std::span<co
     for (size_t i = 0; i < n; ++i) {
         const int32_t interval = intervalsMs[i];
         // A zero or negative interval has no heart rate (and would divide by zero).
-        if (types[i] == 0 || interval <= 0) continue;
+        if (types[i] == kBeatNonNormal || interval <= 0) continue;
         const int32_t hr = 60000 / interval;  // integer division: 1499 ms gives 40 bpm
         if (hr > 40 && hr < 300) {
             ++hrHistogram[hr];

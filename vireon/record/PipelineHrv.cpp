@@ -7,16 +7,15 @@
 namespace vireon {
 
 void AnalyseHrv(const AnalysisConfig& config, ProcessedRecording& a, Reporter& reporter) {
-    RecordEntry entry;
-    entry.config = config;
-    entry.intervalCount = static_cast<int32_t>(a.series.intervals.size());
-    entry.firstBeat = a.series.firstBeat;
-    entry.pIntervals = a.series.intervals.empty() ? nullptr : a.series.intervals.data();
-    entry.pIntervalTypes = a.series.types.empty() ? nullptr : a.series.types.data();
+    HrvInput input;
+    input.intervals = a.series.intervals;
+    input.types = a.series.types;
+    input.firstBeat = a.series.firstBeat;
+    input.config = config;
 
     CHrvEngine engine(reporter);
-    engine.HRV(entry, true);
-    a.hrv = entry.hrv;
+    a.hrv = HrvResult{};
+    engine.HRV(input, a.hrv);
     a.trend.clear();
     for (auto& s : a.spectra) s.clear();
     if (a.hrv.N <= 0) return;  // no results: empty trend and spectra

@@ -9,7 +9,7 @@
 #include <sqlite3.h>
 
 #include "vireon/common/DataDirectory.h"
-#include "vireon/storage/ConfigValidation.h"
+#include "vireon/hrv/SettingsRules.h"
 #include "vireon/storage/DatabaseTransaction.h"
 #include "vireon/storage/RecordBlobs.h"
 #include "vireon/storage/Schema.h"
@@ -289,10 +289,9 @@ bool CRecordDatabase::LoadConfig(std::optional<AnalysisConfig>& config) {
     std::optional<AnalysisConfig> stored;
     if (!LoadStoredConfig(stored)) return false;
     if (stored) {
-        const ConfigCheck check = ValidateAnalysisConfig(*stored);
-        if (!check.ok)
+        if (const auto problem = CheckAnalysisConfig(*stored))
             return Fail(kCaptionError, "The analysis settings stored in " + file_.string() +
-                                           " break the settings rules and were not used: " + check.message);
+                                           " break the settings rules and were not used: " + problem->message);
     }
     config = stored;
     return true;
