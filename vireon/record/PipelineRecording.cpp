@@ -3,9 +3,13 @@
 #include <utility>
 
 #include "vexa/VexaI.h"
+#include "vireon/common/BeatTypes.h"
 #include "vireon/common/Trace.h"
 
 namespace vireon {
+
+// The beat types go from Vexa into the files and the database unchanged.
+static_assert(vexa::kBeatNormal == kBeatNormal && vexa::kBeatNonNormal == kBeatNonNormal);
 
 namespace {
 
