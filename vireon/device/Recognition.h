@@ -8,6 +8,7 @@
 #include <span>
 
 #include "vireon/device/ByteStream.h"
+#include "vireon/device/DeviceClock.h"
 
 namespace vireon {
 
@@ -36,9 +37,13 @@ inline constexpr std::chrono::milliseconds kAnswerDrainLimit{3000};
 // How the draining after a newer recorder's answer ended.
 enum class AnswerDrain { Quiet, TimeLimit, Stopped };
 
+// The newer recorder is answered again this long after each draining of the line.
+inline constexpr std::chrono::milliseconds kAnswerRepeatWait{100};
+
 struct RecognitionLimits {
     const std::atomic<bool>* stop = nullptr;  // set: give up at once
     std::chrono::milliseconds drainLimit = kAnswerDrainLimit;
+    DeviceClock* clock = nullptr;             // nullptr: real time
 };
 
 // Judges the block and sends the matching answers on `stream`. For a newer recorder
