@@ -163,7 +163,8 @@ void BM_IdleListenerCpu10s(benchmark::State& state) {
     BenchHome();
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     char name[128] = {};
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+        ::ptsname_r(master, name, sizeof name) != 0) {
         state.SkipWithError("no pseudo-terminal");
         return;
     }

@@ -85,7 +85,9 @@ private:
 class ScriptOpener final : public LineOpener {
 public:
     explicit ScriptOpener(ByteStream& line) : line_(line) {}
-    std::unique_ptr<ByteStream> Open(const std::string&) override { return std::make_unique<StreamRef>(line_); }
+    std::unique_ptr<ByteStream> Open(const std::string&) override {
+        return std::make_unique<StreamRef>(line_);
+    }
     DeviceClock& Clock() override { return clock_; }
 
 private:

@@ -74,10 +74,22 @@ TEST(DeviceProtocol, CommandsWithTwoSilentAttemptsInARowFail) {
     };
     const Case cases[] = {
         {"wake", [](CDeviceProtocol& p) { return p.Wake(); }},
-        {"info", [](CDeviceProtocol& p) { std::array<uint8_t, 8> i; return p.GetInfo(i); }},
-        {"serial", [](CDeviceProtocol& p) { std::string s; return p.GetSerial(s); }},
+        {"info",
+         [](CDeviceProtocol& p) {
+             std::array<uint8_t, 8> i;
+             return p.GetInfo(i);
+         }},
+        {"serial",
+         [](CDeviceProtocol& p) {
+             std::string s;
+             return p.GetSerial(s);
+         }},
         {"unlockA", [](CDeviceProtocol& p) { return p.UnlockA(); }},
-        {"params", [](CDeviceProtocol& p) { std::vector<int> v; return p.GetParameters(v); }},
+        {"params",
+         [](CDeviceProtocol& p) {
+             std::vector<int> v;
+             return p.GetParameters(v);
+         }},
         {"finish", [](CDeviceProtocol& p) { return p.Finish(); }},
     };
     for (const Case& c : cases) {
@@ -215,7 +227,11 @@ TEST(RecorderLink, RecordersThatMustBeRefused) {
         {"info byte 2", [](auto& c) { c.infoByte = 2; }, 1, 1},
         {"wrong code A", [](auto& c) { c.accessCodeA = "OTHERAA"; }, 0, 0},
         {"wrong code B", [](auto& c) { c.accessCodeB = "11111111"; }, 10, 0},
-        {"silent wake", [](auto& c) { c.faults["wake"] = {S, S}; }, 0, 0},
+        {"silent wake",
+         [](auto& c) {
+             c.faults["wake"] = {S, S};
+         },
+         0, 0},
     };
     for (const Case& c : cases) {
         auto config = CommandRecorder();
@@ -274,7 +290,6 @@ TEST(DeviceProtocol, UnconfiguredAccessCodeIsNeverSent) {
     EXPECT_EQ(recorder.Requests("unlockA"), 0);
     EXPECT_TRUE(protocol.UnlockB());
 }
-
 
 // A reply that keeps coming without its end marker is a data error once its time
 // limit passed; a line that never goes quiet cannot hold the protocol.

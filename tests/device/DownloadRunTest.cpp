@@ -16,8 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using emulator::RecorderGeneration;
-using test::EmulatedRecorder;
 using std::chrono::milliseconds;
+using test::EmulatedRecorder;
 
 // Records what the download showed; called from the run thread.
 class RecordingProgress final : public DownloadProgress {
@@ -47,10 +47,22 @@ public:
         std::lock_guard lock(mutex_);
         ++ends_;
     }
-    std::string User() const { std::lock_guard lock(mutex_); return user_; }
-    std::vector<int> Totals() const { std::lock_guard lock(mutex_); return totals_; }
-    std::vector<std::pair<int, int>> Updates() const { std::lock_guard lock(mutex_); return updates_; }
-    int Ends() const { std::lock_guard lock(mutex_); return ends_; }
+    std::string User() const {
+        std::lock_guard lock(mutex_);
+        return user_;
+    }
+    std::vector<int> Totals() const {
+        std::lock_guard lock(mutex_);
+        return totals_;
+    }
+    std::vector<std::pair<int, int>> Updates() const {
+        std::lock_guard lock(mutex_);
+        return updates_;
+    }
+    int Ends() const {
+        std::lock_guard lock(mutex_);
+        return ends_;
+    }
 
 private:
     mutable std::mutex mutex_;
@@ -96,21 +108,24 @@ public:
             changed_.notify_all();
             if (hold_ == Hold::Never) return;
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return released_ >= attempts_.size(); });
+            changed_.wait(lock, [this] { return releasedForGood_ || released_ >= attempts_.size(); });
         };
         run = std::make_unique<DownloadRun>(reporter, std::move(options), std::move(hooks));
         run->SetUser(DownloadUser{user, 1});
-        run->Start();
     }
     ~Harness() {
-        Release(1000);
-        run->Shutdown();
-    }
-    // Lets the run go on after the attempts ended so far (and `more` to come).
-    void Release(size_t more = 0) {
         {
             std::lock_guard lock(mutex_);
-            released_ = attempts_.size() + more;
+            releasedForGood_ = true;
+        }
+        changed_.notify_all();
+        run->Shutdown();
+    }
+    // Lets the run go on after the attempts ended so far.
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = attempts_.size();
         }
         changed_.notify_all();
     }
@@ -119,8 +134,12 @@ public:
         return presence;
     }
 
-    // Waits for the next download attempt to end; its outcome, or -1 when none did in time.
+    // Starts the run once the test has set up its owner.
+    void Start() { run->Start(); }
+    // Starts the run when it has not been, and waits for the next download attempt to
+    // end; its outcome, or -1 when none did in time.
     int RunUntilEnded(milliseconds timeout = milliseconds(30000)) {
+        Start();
         std::unique_lock lock(mutex_);
         if (!changed_.wait_for(lock, timeout, [this] { return attempts_.size() > seen_; })) return -1;
         return static_cast<int>(attempts_[seen_++].outcome);
@@ -167,6 +186,7 @@ private:
     size_t seen_ = 0;
     const Hold hold_;
     size_t released_ = 0;
+    bool releasedForGood_ = false;
 };
 
 constexpr int Processed = static_cast<int>(DownloadOutcome::Processed);
@@ -263,7 +283,8 @@ TEST(DownloadRun, StreamingDownloadFoundThroughTheAdapterIsByteExact) {
 
 TEST(DownloadRun, CommandProtocolDownloadWritesOneFilePerTenBlocks) {
     test::TempDir work;
-    const std::vector<std::vector<uint16_t>> recordings{test::MakeRecording(372, 1), test::MakeRecording(372, 2)};
+    const std::vector<std::vector<uint16_t>> recordings{test::MakeRecording(372, 1),
+                                                        test::MakeRecording(372, 2)};
     auto config = test::RecorderConfig(RecorderGeneration::Command, recordings);
     config.blocksPerRecord = 10;
     config.extraBlocks = 5;
@@ -289,9 +310,9 @@ TEST(DownloadRun, CommandProtocolDownloadWritesOneFilePerTenBlocks) {
 // Virtual time: the five seconds of silence pass without waiting for them.
 TEST(DownloadRun, SilenceMidStreamFailsAfterFiveSecondsAndDeletesTheFiles) {
     test::TempDir work;
-    auto config = test::RecorderConfig(RecorderGeneration::Streaming,
-                                       {test::MakeRecording(500, 1), test::MakeRecording(500, 2),
-                                        test::MakeRecording(500, 3)});
+    auto config = test::RecorderConfig(
+        RecorderGeneration::Streaming,
+        {test::MakeRecording(500, 1), test::MakeRecording(500, 2), test::MakeRecording(500, 3)});
     // Two whole records and 200 values of the third, then nothing.
     config.stopAfterStreamBytes = 5 + 1000 + 2 + 1000 + 2 + 400;
     test::VirtualRecorder recorder(config);
@@ -358,7 +379,8 @@ TEST(DownloadRun, RefusedNewerRecorderAsksToSendAgain) {
 
 TEST(DownloadRun, BlockFailureKeepsTheWholeRecordingsReadSoFar) {
     test::TempDir work;
-    const std::vector<std::vector<uint16_t>> recordings{test::MakeRecording(372, 1), test::MakeRecording(372, 2)};
+    const std::vector<std::vector<uint16_t>> recordings{test::MakeRecording(372, 1),
+                                                        test::MakeRecording(372, 2)};
     auto config = test::RecorderConfig(RecorderGeneration::Command, recordings);
     config.blocksPerRecord = 10;
     config.stopAfterBlock = 12;
@@ -405,7 +427,8 @@ TEST(DownloadRun, RecordingsNotStoredAreKeptAndNeverOverwritten) {
     for (size_t i = 0; i < 2; ++i) {
         const KeptRecordings& kept = h.kept[i];
         EXPECT_EQ(kept.folder.parent_path(), work.Path() / "kept");
-        ASSERT_EQ(kept.files, (std::vector<fs::path>{kept.folder / "01 ECG File 1", kept.folder / "02 ECG File 2"}));
+        ASSERT_EQ(kept.files,
+                  (std::vector<fs::path>{kept.folder / "01 ECG File 1", kept.folder / "02 ECG File 2"}));
         EXPECT_EQ(test::FileBytes(kept.files[0]), processedBytes[i][0]);
         EXPECT_EQ(test::FileBytes(kept.files[1]), processedBytes[i][1]);
     }
@@ -422,7 +445,9 @@ TEST(DownloadRun, ShutdownDuringAStreamStopsAndProcessesNothing) {
     config.stopAfterStreamBytes = 5 + 600 + 2 + 100;
     EmulatedRecorder recorder(config);
     Harness h(Options(work.Path(), recorder.Path()), "Finn");
-    for (int i = 0; i < 500 && FilesUnder(work.Path()).empty(); ++i) std::this_thread::sleep_for(milliseconds(10));
+    h.Start();
+    for (int i = 0; i < 500 && FilesUnder(work.Path()).empty(); ++i)
+        std::this_thread::sleep_for(milliseconds(10));
     ASSERT_EQ(FilesUnder(work.Path()).size(), 1u);
     h.run->Shutdown();
     EXPECT_EQ(h.Outcome(), static_cast<int>(DownloadOutcome::Stopped));
@@ -490,6 +515,7 @@ TEST(DownloadRun, StopRequestEndsTheDownloadPromptly) {
         h.progress.onUpdate = [&](int percent) {
             if (c.stopAtPercent >= 0 && percent >= c.stopAtPercent) reached = true;
         };
+        h.Start();
         if (c.stopAtPercent < 0) {
             while (h.Presence().empty()) std::this_thread::sleep_for(milliseconds(5));
             reached = true;

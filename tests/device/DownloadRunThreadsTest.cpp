@@ -172,7 +172,8 @@ DownloadRunOptions BaseOptions(const fs::path& work) {
 std::vector<fs::path> LooseFiles(const fs::path& dir) {
     std::vector<fs::path> files;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator();
+         ++it) {
         if (it->path() == dir / "kept") {
             it.disable_recursion_pending();
             continue;
@@ -185,7 +186,8 @@ std::vector<fs::path> LooseFiles(const fs::path& dir) {
 size_t KeptFiles(const fs::path& dir) {
     size_t n = 0;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(dir / "kept", ec); it != fs::recursive_directory_iterator(); ++it)
+    for (auto it = fs::recursive_directory_iterator(dir / "kept", ec);
+         it != fs::recursive_directory_iterator(); ++it)
         if (it->is_regular_file()) ++n;
     return n;
 }
@@ -329,7 +331,8 @@ TEST(DownloadRunThreads, ShutdownDuringProcessingReturnsAfterItsBound) {
     EXPECT_FALSE(stored->IsOpen()) << "the store was still going when Shutdown returned";
     ASSERT_TRUE(stored->Wait(milliseconds(5000)));
     // The run ends its attempt by itself, telling nobody.
-    for (int i = 0; i < 200 && r.run->Phase() != RunPhase::Ended; ++i) std::this_thread::sleep_for(milliseconds(5));
+    for (int i = 0; i < 200 && r.run->Phase() != RunPhase::Ended; ++i)
+        std::this_thread::sleep_for(milliseconds(5));
     EXPECT_EQ(r.run->Phase(), RunPhase::Ended);
     EXPECT_TRUE(r.Attempts().empty());
     EXPECT_EQ(r.log.CallsAfterShutdown(), 0);

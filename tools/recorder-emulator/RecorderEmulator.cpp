@@ -29,13 +29,17 @@ uint8_t Xor(const std::vector<uint8_t>& bytes) {
 // Writes without waiting on a pseudo-terminal (announcements nobody reads are
 // dropped); other streams take everything.
 void WriteAnnouncement(ByteStream& line, const std::vector<uint8_t>& bytes) {
-    if (auto* pty = dynamic_cast<PseudoTerminal*>(&line)) pty->WriteSome(bytes.data(), bytes.size());
-    else line.Write(bytes.data(), bytes.size());
+    if (auto* pty = dynamic_cast<PseudoTerminal*>(&line))
+        pty->WriteSome(bytes.data(), bytes.size());
+    else
+        line.Write(bytes.data(), bytes.size());
 }
 
 void WriteWhole(ByteStream& line, const uint8_t* data, size_t count, const std::atomic<bool>& stop) {
-    if (auto* pty = dynamic_cast<PseudoTerminal*>(&line)) pty->WriteAll(data, count, stop);
-    else line.Write(data, count);
+    if (auto* pty = dynamic_cast<PseudoTerminal*>(&line))
+        pty->WriteAll(data, count, stop);
+    else
+        line.Write(data, count);
 }
 
 void SleepUnless(const std::atomic<bool>& stop, milliseconds total) {
@@ -57,12 +61,18 @@ bool ParseFaultList(const std::string& text, std::vector<ReplyFault>& out) {
     while (at <= text.size()) {
         const size_t comma = std::min(text.find(',', at), text.size());
         const std::string word = text.substr(at, comma - at);
-        if (word == "ok") out.push_back(ReplyFault::Normal);
-        else if (word == "silent") out.push_back(ReplyFault::Silent);
-        else if (word == "badcheck") out.push_back(ReplyFault::BadCheck);
-        else if (word == "reject") out.push_back(ReplyFault::Reject);
-        else if (word == "short") out.push_back(ReplyFault::Short);
-        else return false;
+        if (word == "ok")
+            out.push_back(ReplyFault::Normal);
+        else if (word == "silent")
+            out.push_back(ReplyFault::Silent);
+        else if (word == "badcheck")
+            out.push_back(ReplyFault::BadCheck);
+        else if (word == "reject")
+            out.push_back(ReplyFault::Reject);
+        else if (word == "short")
+            out.push_back(ReplyFault::Short);
+        else
+            return false;
         at = comma + 1;
     }
     return true;
@@ -72,13 +82,16 @@ RecorderEmulator::RecorderEmulator(EmulatorConfig config) : config_(std::move(co
     int longest = 0;
     for (const auto& r : config_.recordings) longest = std::max(longest, static_cast<int>(r.size()));
     Layout& l = layout_;
-    if (config_.blocksPerRecord > 0) l.blocksPerRecord = config_.blocksPerRecord;
-    else l.blocksPerRecord = longest <= 12 ? 1 : 1 + (longest - 12 + 999) / 1000;
+    if (config_.blocksPerRecord > 0)
+        l.blocksPerRecord = config_.blocksPerRecord;
+    else
+        l.blocksPerRecord = longest <= 12 ? 1 : 1 + (longest - 12 + 999) / 1000;
     if (l.blocksPerRecord == 1) {
         l.firstValues = l.otherValues = std::max(longest, 1);
     } else {
         l.firstValues = std::min(12, std::max(longest, 1));
-        l.otherValues = std::max(1, (longest - l.firstValues + l.blocksPerRecord - 2) / (l.blocksPerRecord - 1));
+        l.otherValues =
+            std::max(1, (longest - l.firstValues + l.blocksPerRecord - 2) / (l.blocksPerRecord - 1));
     }
     l.totalBlocks = static_cast<int>(config_.recordings.size()) * l.blocksPerRecord + config_.extraBlocks;
 }
@@ -105,7 +118,8 @@ std::vector<uint8_t> RecorderEmulator::BlockPayload(int blockNumber) const {
     const size_t record = static_cast<size_t>(blockNumber / b);
     const int k = blockNumber % b;
     const int count = k == 0 ? layout_.firstValues : layout_.otherValues;
-    const size_t start = k == 0 ? 0 : static_cast<size_t>(layout_.firstValues + (k - 1) * layout_.otherValues);
+    const size_t start =
+        k == 0 ? 0 : static_cast<size_t>(layout_.firstValues + (k - 1) * layout_.otherValues);
     std::vector<uint8_t> payload;
     payload.reserve(static_cast<size_t>(2 * count));
     for (int i = 0; i < count; ++i) {
@@ -149,7 +163,7 @@ void RecorderEmulator::Run(ByteStream& line, const std::atomic<bool>& stop) {
         if (config_.announce && !Announce(line, stop)) return;
         BeginSession();
         const bool finished = config_.generation == RecorderGeneration::Streaming ? ServeStream(line, stop)
-                                                                                   : ServeCommands(line, stop);
+                                                                                  : ServeCommands(line, stop);
         if (!finished) continue;
         if (EndSession()) return;
         SleepUnless(stop, config_.pauseBetweenSessions);
@@ -169,7 +183,9 @@ std::vector<uint8_t> RecorderEmulator::HostAnswer() const {
     return {0xFF, 'q', 'q', 0xFE};
 }
 
-int RecorderEmulator::AnswersNeeded() const { return config_.generation == RecorderGeneration::Streaming ? 2 : 1; }
+int RecorderEmulator::AnswersNeeded() const {
+    return config_.generation == RecorderGeneration::Streaming ? 2 : 1;
+}
 
 std::vector<uint8_t> RecorderEmulator::Announcement() const {
     if (config_.generation == RecorderGeneration::Streaming) return std::vector<uint8_t>(32, 0x00);
@@ -299,8 +315,12 @@ bool RecorderEmulator::Answer(const std::vector<uint8_t>& command, Reply& reply)
         unlockedB_ = argument == config_.accessCodeB;
         reply.payload = unlockedB_ ? std::vector<uint8_t>{'q'} : no;
     } else if (code == command::kParameters.code) {
-        const int values[] = {layout_.totalBlocks,    static_cast<int>(config_.recordings.size()), 0,
-                              2 * layout_.firstValues, 2 * layout_.otherValues, layout_.blocksPerRecord};
+        const int values[] = {layout_.totalBlocks,
+                              static_cast<int>(config_.recordings.size()),
+                              0,
+                              2 * layout_.firstValues,
+                              2 * layout_.otherValues,
+                              layout_.blocksPerRecord};
         for (int v : values) {
             reply.payload.push_back(static_cast<uint8_t>((v >> 6) & 0x3F));
             reply.payload.push_back(static_cast<uint8_t>(v & 0x3F));
@@ -348,7 +368,8 @@ std::vector<uint8_t> RecorderEmulator::HandleCommand(const std::vector<uint8_t>&
         case ReplyFault::Silent:
             return {};
         case ReplyFault::Reject:
-            reply.payload = reply.key == command::kWake.name ? std::vector<uint8_t>{0} : std::vector<uint8_t>{'n'};
+            reply.payload =
+                reply.key == command::kWake.name ? std::vector<uint8_t>{0} : std::vector<uint8_t>{'n'};
             reply.finished = false;
             break;
         case ReplyFault::Short:

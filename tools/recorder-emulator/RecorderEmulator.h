@@ -21,10 +21,10 @@ enum class RecorderGeneration { Streaming, Command };
 // What the recorder does with one request.
 enum class ReplyFault {
     Normal,
-    Silent,     // no reply at all
-    BadCheck,   // a reply whose check byte is wrong
-    Reject,     // a well-formed reply refusing the command ('n', or wake byte 0)
-    Short,      // a block reply one byte pair short
+    Silent,    // no reply at all
+    BadCheck,  // a reply whose check byte is wrong
+    Reject,    // a well-formed reply refusing the command ('n', or wake byte 0)
+    Short,     // a block reply one byte pair short
 };
 
 struct EmulatorConfig {
@@ -33,16 +33,16 @@ struct EmulatorConfig {
     std::vector<std::vector<uint16_t>> recordings;
 
     // Command protocol.
-    int blocksPerRecord = 0;      // 0: as few as the 2000-byte payload allows
-    int extraBlocks = 0;          // blocks counted after the last whole recording
+    int blocksPerRecord = 0;  // 0: as few as the 2000-byte payload allows
+    int extraBlocks = 0;      // blocks counted after the last whole recording
     uint8_t infoByte = 0x21;
     std::string serial = "VR300417";
-    std::string accessCodeA;      // the codes this recorder accepts
+    std::string accessCodeA;  // the codes this recorder accepts
     std::string accessCodeB;
     // Per command ("wake", "info", "serial", "unlockA", "unlockB", "params", "block",
     // "block:N", "finish"): what to do with its 1st, 2nd, ... request.
     std::map<std::string, std::vector<ReplyFault>> faults;
-    int stopAfterBlock = -1;      // go silent after serving this block
+    int stopAfterBlock = -1;  // go silent after serving this block
 
     // Streaming.
     long stopAfterStreamBytes = -1;  // go silent after this many bytes of the stream
@@ -82,8 +82,8 @@ public:
     // The block layout of the command protocol, derived from the recordings.
     struct Layout {
         int blocksPerRecord = 0;
-        int firstValues = 0;   // values in the first block of a record
-        int otherValues = 0;   // values in every other block
+        int firstValues = 0;  // values in the first block of a record
+        int otherValues = 0;  // values in every other block
         int totalBlocks = 0;
     };
     Layout BlockLayout() const { return layout_; }
@@ -112,7 +112,7 @@ public:
 private:
     // One command's reply before faults and framing.
     struct Reply {
-        std::string key;   // the command's name in the fault table
+        std::string key;  // the command's name in the fault table
         std::vector<uint8_t> payload;
         bool finished = false;
         int block = -1;

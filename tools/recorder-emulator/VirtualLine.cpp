@@ -26,9 +26,12 @@ VirtualLine::VirtualLine(EmulatorConfig config, VirtualClock& clock)
     const EmulatorConfig& c = emulator_.Config();
     nextAnnounce_ = clock_.Now();
     endlessStart_ = clock_.Now();
-    if (c.endlessAnnounce) phase_ = Phase::Endless;
-    else if (c.announce) phase_ = Phase::Announcing;
-    else StartServing();
+    if (c.endlessAnnounce)
+        phase_ = Phase::Endless;
+    else if (c.announce)
+        phase_ = Phase::Announcing;
+    else
+        StartServing();
 }
 
 int VirtualLine::Requests(const std::string& key) const {
@@ -37,7 +40,9 @@ int VirtualLine::Requests(const std::string& key) const {
     return it == stats.requests.end() ? 0 : it->second;
 }
 
-void VirtualLine::Send(const std::vector<uint8_t>& bytes) { toHost_.insert(toHost_.end(), bytes.begin(), bytes.end()); }
+void VirtualLine::Send(const std::vector<uint8_t>& bytes) {
+    toHost_.insert(toHost_.end(), bytes.begin(), bytes.end());
+}
 
 void VirtualLine::Advance() {
     const auto now = clock_.Now();
@@ -46,7 +51,8 @@ void VirtualLine::Advance() {
             // Never quiet: announcements at line speed, what the line cannot hold dropped.
             const std::vector<uint8_t> announcement = emulator_.Announcement();
             for (const long long due = BytesSentBy(endlessStart_, now); endlessSent_ < due; ++endlessSent_)
-                if (toHost_.size() < kLineBuffer) toHost_.push_back(announcement[endlessSent_ % announcement.size()]);
+                if (toHost_.size() < kLineBuffer)
+                    toHost_.push_back(announcement[endlessSent_ % announcement.size()]);
             break;
         }
         case Phase::Silent:
@@ -82,7 +88,8 @@ std::optional<DeviceClock::TimePoint> VirtualLine::NextDue() const {
         case Phase::Silent:
             return silentUntil_;
         case Phase::Endless:
-            return endlessStart_ + std::chrono::nanoseconds((endlessSent_ + 1) * 1'000'000'000 / kBytesPerSecond + 1);
+            return endlessStart_ +
+                   std::chrono::nanoseconds((endlessSent_ + 1) * 1'000'000'000 / kBytesPerSecond + 1);
         default:
             return std::nullopt;
     }
@@ -122,7 +129,8 @@ void VirtualLine::HostBytesWhileAnnouncing(const uint8_t* data, size_t count) {
         answerWindow_.push_back(data[i]);
         if (answerWindow_.size() > 8) answerWindow_.pop_front();
         if (answerWindow_.size() >= answer.size() &&
-            std::equal(answer.begin(), answer.end(), answerWindow_.end() - static_cast<long>(answer.size()))) {
+            std::equal(answer.begin(), answer.end(),
+                       answerWindow_.end() - static_cast<long>(answer.size()))) {
             ++answers_;
             lastAnswer_ = clock_.Now();
             answerWindow_.clear();

@@ -40,7 +40,6 @@ std::string Altered(std::string code) {
     return code;
 }
 
-
 // The command line as given.
 struct Arguments {
     std::string kind = "streaming";
@@ -63,7 +62,8 @@ void DefineOptions(CLI::App& app, Arguments& a) {
     app.add_option("--file", a.files, "Raw record files to play (default: the sample recordings)");
     app.add_option("--synth", a.synthValues, "Play synthetic recordings of this many values each");
     app.add_option("--blocks-per-record", a.config.blocksPerRecord, "Command protocol: blocks per recording");
-    app.add_option("--extra-blocks", a.config.extraBlocks, "Command protocol: blocks after the last recording");
+    app.add_option("--extra-blocks", a.config.extraBlocks,
+                   "Command protocol: blocks after the last recording");
     app.add_option("--info-byte", a.infoByte,
                    "Command protocol: first info byte (rejected unless 1, 3, 32, 33, 50, 51)");
     app.add_option("--serial", a.config.serial, "Command protocol: serial number text");
@@ -71,13 +71,15 @@ void DefineOptions(CLI::App& app, Arguments& a) {
                    "COMMAND=LIST: replies to the command's successive requests, e.g. wake=silent,badcheck "
                    "(commands wake info serial unlockA unlockB params block block:N finish; "
                    "replies ok silent badcheck reject short)");
-    app.add_option("--stop-after-block", a.config.stopAfterBlock, "Command protocol: fall silent after this block");
+    app.add_option("--stop-after-block", a.config.stopAfterBlock,
+                   "Command protocol: fall silent after this block");
     app.add_option("--stop-after-bytes", a.config.stopAfterStreamBytes,
                    "Streaming: fall silent after this many bytes");
     app.add_flag("--wrong-codes", a.wrongCodes, "Expect other access codes than the configured ones");
     app.add_flag("--endless-announce", a.config.endlessAnnounce,
                  "Announce without a pause and never listen (a line that never goes quiet)");
-    app.add_option("--sessions", a.config.sessions, "Downloads to serve before exiting (0 = until interrupted)");
+    app.add_option("--sessions", a.config.sessions,
+                   "Downloads to serve before exiting (0 = until interrupted)");
     app.add_option("--settings", a.settingsFile,
                    "settings.json with the access codes (default: the data directory's)");
     app.add_option("--write-settings", a.writeSettings,
@@ -165,7 +167,8 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     if (!arguments.writeSettings.empty()) {
-        const vireon::emulator::WriteSettingsResult written = vireon::emulator::WriteAccessCodes(arguments.writeSettings);
+        const vireon::emulator::WriteSettingsResult written =
+            vireon::emulator::WriteAccessCodes(arguments.writeSettings);
         if (!written.ok) {
             std::fprintf(stderr, "vireon-recorder-emulator: %s\n", written.error.c_str());
             return 1;

@@ -47,7 +47,6 @@ struct DownloadCliOptions {
     bool once = false;
 };
 
-
 // The download attempts the run reports, in order, for the command's own thread
 // to print; a signal wakes the wait.
 class AttemptQueue {
@@ -72,6 +71,12 @@ public:
     std::optional<DownloadAttempt> Wait() {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return woken_ || !attempts_.empty(); });
+        return PopLocked();
+    }
+    // The next attempt, woken or not (for a step that cannot be cut short).
+    std::optional<DownloadAttempt> WaitEvenIfWoken() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !attempts_.empty(); });
         return PopLocked();
     }
     std::optional<DownloadAttempt> TryPop() {
@@ -171,13 +176,16 @@ std::string SignalName(int sig) {
 
 // A word for a POSIX shell: as it is when that is safe, else in single quotes.
 std::string ShellQuoted(const std::string& word) {
-    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                               "0123456789_./:@%+=,-") == std::string::npos;
+    const bool plain = !word.empty() && word.find_first_not_of(
+                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                            "0123456789_./:@%+=,-") == std::string::npos;
     if (plain) return word;
     std::string quoted = "'";
     for (char c : word) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
     }
     return quoted + "'";
 }
@@ -187,7 +195,8 @@ std::string ShellQuoted(const std::string& word) {
 // would have given them.
 std::string KeptText(const KeptRecordings& kept, const std::string& userId) {
     const size_t n = kept.files.size();
-    std::string text = std::to_string(n) + (n == 1 ? " recording was not stored and was kept " : " recordings were not stored and were kept ");
+    std::string text = std::to_string(n) + (n == 1 ? " recording was not stored and was kept "
+                                                   : " recordings were not stored and were kept ");
     std::string command = "vireon-cli";
     if (!Globals().dbPath.empty()) {
         std::error_code ec;
@@ -243,8 +252,8 @@ private:
         if (!terminal_) {
             if (shown / 10 == lastTenth_) return;
             lastTenth_ = shown / 10;
-            std::fprintf(stderr, "Receiving data %3d %%  user %s  records %d/%d\n", shown, user_.c_str(), received_,
-                         total_);
+            std::fprintf(stderr, "Receiving data %3d %%  user %s  records %d/%d\n", shown, user_.c_str(),
+                         received_, total_);
             return;
         }
         const int filled = shown * kWidth / 100;
@@ -289,7 +298,8 @@ void RunDownload(const DownloadCliOptions& options) {
         CRecordDatabase db(reporter);
         if (!db.OpenDefault(database)) FailWith("cannot open the database " + database.string());
         bool found = false;
-        if (!db.FindUserById(options.userId, user, found)) FailWith("cannot read the users of " + database.string());
+        if (!db.FindUserById(options.userId, user, found))
+            FailWith("cannot read the users of " + database.string());
         if (!found) {
             // The recorder's data would have no owner.
             reporter.Report(kCaptionAttention, kNoUserMessage, ReportIcon::Warning);
@@ -313,7 +323,8 @@ void RunDownload(const DownloadCliOptions& options) {
     hooks.progress = &progress;
     hooks.adapterPresence = [&user](bool present, const std::string& devicePath) {
         if (present)
-            std::fprintf(stderr, "Waiting for the recorder on %s (user %s)...\n", devicePath.c_str(), user.id.c_str());
+            std::fprintf(stderr, "Waiting for the recorder on %s (user %s)...\n", devicePath.c_str(),
+                         user.id.c_str());
         else
             std::fprintf(stderr, "Waiting for the recorder's adapter...\n");
     };
@@ -333,9 +344,12 @@ void RunDownload(const DownloadCliOptions& options) {
     while (true) {
         std::optional<DownloadAttempt> attempt = attempts.Wait();
         if (!attempt) {
-            // Interrupted: the run ends at once; a download cut short says Stopped.
+            // Interrupted. Storing is not cut short: its outcome is awaited, so that
+            // what it stored is reported. Otherwise the run ends at once; a download
+            // cut short says Stopped.
+            if (run.Phase() == RunPhase::Processing) attempt = attempts.WaitEvenIfWoken();
             run.Shutdown();
-            attempt = attempts.TryPop();
+            if (!attempt) attempt = attempts.TryPop();
         }
         const int ended = attempt ? static_cast<int>(attempt->outcome) : -1;
         const KeptRecordings kept = attempt ? attempt->kept : KeptRecordings{};
@@ -345,7 +359,8 @@ void RunDownload(const DownloadCliOptions& options) {
             const std::string by = "interrupted by " + SignalName(sig);
             if (ended >= 0) {
                 // Cut short mid-download: nothing of it was stored.
-                if (!kept.Empty()) FailWithCode(by + " during a download; " + KeptText(kept, user.id), 128 + sig);
+                if (!kept.Empty())
+                    FailWithCode(by + " during a download; " + KeptText(kept, user.id), 128 + sig);
                 FailWithCode(by + " during a download; nothing of it was stored", 128 + sig);
             }
             if (downloads == 0) FailWithCode(by + " before a download; nothing was stored", 128 + sig);
@@ -358,8 +373,10 @@ void RunDownload(const DownloadCliOptions& options) {
                 PrintStored(result);
                 anyStored = anyStored || result.stored;
                 anySkipped = anySkipped || !result.skipped.empty() || !kept.Empty();
-                if (!kept.Empty()) std::fprintf(stderr, "vireon-cli: %s\n", KeptText(kept, user.id).c_str());
-                else if (!result.stored) std::fprintf(stderr, "vireon-cli: no recording of this download was stored\n");
+                if (!kept.Empty())
+                    std::fprintf(stderr, "vireon-cli: %s\n", KeptText(kept, user.id).c_str());
+                else if (!result.stored)
+                    std::fprintf(stderr, "vireon-cli: no recording of this download was stored\n");
                 else if (!result.skipped.empty())
                     std::fprintf(stderr, "vireon-cli: %zu recordings of this download were not stored\n",
                                  result.skipped.size());
@@ -375,14 +392,16 @@ void RunDownload(const DownloadCliOptions& options) {
             case DownloadOutcome::CannotSave:
                 Fail(1);  // the message went out through the reporter
             case DownloadOutcome::StreamFailed:
-                std::fprintf(stderr, "vireon-cli: the recorder fell silent during the transfer; nothing was stored\n");
+                std::fprintf(
+                    stderr, "vireon-cli: the recorder fell silent during the transfer; nothing was stored\n");
                 if (options.once) Fail(1);
                 continue;
             case DownloadOutcome::LineNeverQuiet:
-                std::fprintf(stderr,
-                             "vireon-cli: the line %s never went quiet after the recorder was answered; nothing was "
-                             "downloaded\n",
-                             Printable(attempt->devicePath).c_str());
+                std::fprintf(
+                    stderr,
+                    "vireon-cli: the line %s never went quiet after the recorder was answered; nothing was "
+                    "downloaded\n",
+                    Printable(attempt->devicePath).c_str());
                 if (options.once) Fail(1);
                 continue;
             case DownloadOutcome::PortLost:
@@ -399,11 +418,14 @@ void RunDownload(const DownloadCliOptions& options) {
 
 const CommandRegistrar registrar([](CLI::App& app) {
     auto options = std::make_shared<DownloadCliOptions>();
-    CLI::App* cmd = app.add_subcommand("download", "Wait for the recorder, download its recordings and store them");
+    CLI::App* cmd =
+        app.add_subcommand("download", "Wait for the recorder, download its recordings and store them");
     cmd->add_option("--user", options->userId, "ID of the user who owns the recordings")->required();
-    auto* port = cmd->add_option("--port", options->port, "Port number, turned into a device path by serial.devicePattern")
+    auto* port = cmd->add_option("--port", options->port,
+                                 "Port number, turned into a device path by serial.devicePattern")
                      ->check(CLI::NonNegativeNumber);
-    auto* device = cmd->add_option("--device", options->device, "Device path of the recorder's line (adapter or pseudo-terminal)");
+    auto* device = cmd->add_option("--device", options->device,
+                                   "Device path of the recorder's line (adapter or pseudo-terminal)");
     port->excludes(device);
     cmd->add_flag("--once", options->once, "Return after one download");
     cmd->callback([options] { RunDownload(*options); });

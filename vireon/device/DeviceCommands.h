@@ -1,7 +1,8 @@
 #pragma once
 // The newer recorders' commands in one table: command byte, attempts, the limit of
 // consecutive attempts without any reply, and what an accepted reply begins with;
-// with the waits and limits of the command protocol around them.
+// with the waits and limits of the command protocol around them. The bytes of the
+// recognition that comes before any command are in Recognition.h.
 #include <chrono>
 #include <cstdint>
 
@@ -9,10 +10,10 @@ namespace vireon {
 
 struct CommandRule {
     const char* name;
-    uint8_t code;       // the first command byte
-    int attempts;       // frames sent at most
-    int missLimit;      // consecutive attempts without a reply that end the command
-    int acceptFirst;    // the first payload byte of an accepted reply; -1: any reply
+    uint8_t code;     // the first command byte
+    int attempts;     // frames sent at most
+    int missLimit;    // consecutive attempts without a reply that end the command
+    int acceptFirst;  // the first payload byte of an accepted reply; -1: any reply
 };
 
 namespace command {
@@ -22,10 +23,11 @@ inline constexpr CommandRule kSerial{"serial", 'e', 10, 2, -1};
 inline constexpr CommandRule kUnlockA{"unlockA", 'u', 10, 2, 'q'};  // followed by access code A
 inline constexpr CommandRule kUnlockB{"unlockB", 'v', 10, 2, 'q'};  // followed by access code B
 inline constexpr CommandRule kParameters{"params", 'r', 20, 2, -1};
-inline constexpr CommandRule kBlock{"block", 's', 10, 5, -1};       // followed by the block number's halves
+inline constexpr CommandRule kBlock{"block", 's', 10, 5, -1};  // followed by the block number's halves
 inline constexpr CommandRule kFinish{"finish", 't', 10, 2, 'q'};
 
-inline constexpr CommandRule kAll[] = {kWake, kInfo, kSerial, kUnlockA, kUnlockB, kParameters, kBlock, kFinish};
+inline constexpr CommandRule kAll[] = {kWake,    kInfo,       kSerial, kUnlockA,
+                                       kUnlockB, kParameters, kBlock,  kFinish};
 }  // namespace command
 
 // Every reply: 250 ms for its first byte, 250 ms of silence end it, and one that is

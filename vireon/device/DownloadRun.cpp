@@ -23,7 +23,8 @@ void DownloadRun::State::CloseGate() {
     ownerGone = true;
 }
 
-void DownloadRun::State::GatedReporter::Report(std::string_view caption, std::string_view text, ReportIcon icon) {
+void DownloadRun::State::GatedReporter::Report(std::string_view caption, std::string_view text,
+                                               ReportIcon icon) {
     state_.ToOwner([&] { state_.ownerReporter.Report(caption, text, icon); });
 }
 
@@ -58,7 +59,9 @@ void DownloadRun::State::Ended(DownloadAttempt attempt) {
     });
 }
 
-void DownloadRun::State::Report(const char* text) { reporter.Report(kCaptionAttention, text, ReportIcon::Warning); }
+void DownloadRun::State::Report(const char* text) {
+    reporter.Report(kCaptionAttention, text, ReportIcon::Warning);
+}
 
 void DownloadRun::State::Run() {
     while (!stop) {
@@ -143,8 +146,10 @@ void DownloadRun::Shutdown() {
         finished = state_->doneChanged.wait_for(lock, kShutdownWait, [this] { return state_->done; });
     }
     state_->CloseGate();
-    if (finished) thread_.join();
-    else thread_.detach();  // a long store step: it finishes alone, and tells nobody
+    if (finished)
+        thread_.join();
+    else
+        thread_.detach();  // a long store step: it finishes alone, and tells nobody
 }
 
 }  // namespace vireon

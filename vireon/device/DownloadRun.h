@@ -48,15 +48,15 @@ inline constexpr const char* kBlockFailedMessage = "Can't send data successfully
 
 // How a download attempt ended.
 enum class DownloadOutcome {
-    Processed,      // the recordings went through the store step
-    NoUser,         // a recorder talked while no user was selected
-    ConnectFailed,  // a newer recorder did not connect in three tries
-    BlockFailed,    // a block of a newer recorder could not be read
-    StreamFailed,   // the streaming transfer fell silent
-    PortLost,       // the listener could not (re)open the adapter's port
-    Stopped,        // stopped while downloading
-    LineNeverQuiet, // a newer recorder went on sending after it was answered
-    CannotSave,     // no folder for the download's files could be made
+    Processed,       // the recordings went through the store step
+    NoUser,          // a recorder talked while no user was selected
+    ConnectFailed,   // a newer recorder did not connect in three tries
+    BlockFailed,     // a block of a newer recorder could not be read
+    StreamFailed,    // the streaming transfer fell silent
+    PortLost,        // the listener could not (re)open the adapter's port
+    Stopped,         // stopped while downloading
+    LineNeverQuiet,  // a newer recorder went on sending after it was answered
+    CannotSave,      // no folder for the download's files could be made
 };
 
 // What the run is doing.

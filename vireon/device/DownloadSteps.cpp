@@ -48,8 +48,8 @@ bool DownloadRun::State::StartDownloadFolder() {
     downloadFolder = MakeDownloadFolder(options.workDirectory);
     if (!downloadFolder.empty()) return true;
     reporter.Report(kCaptionAttention,
-                    "The recordings cannot be saved: no folder can be made in \"" + options.workDirectory.string() +
-                        "\".",
+                    "The recordings cannot be saved: no folder can be made in \"" +
+                        options.workDirectory.string() + "\".",
                     ReportIcon::Warning);
     return false;
 }
@@ -115,7 +115,8 @@ void DownloadRun::State::Listen() {
         line->Read(block, kRecognitionBlock);
         lastActivity = clock.Now();
         AnswerDrain drain = AnswerDrain::Quiet;
-        const RecorderKind kind = Recognise(block, *line, RecognitionLimits{&stop, kAnswerDrainLimit, &clock}, &drain);
+        const RecorderKind kind =
+            Recognise(block, *line, RecognitionLimits{&stop, kAnswerDrainLimit, &clock}, &drain);
         if (kind == RecorderKind::None || drain == AnswerDrain::Stopped) continue;
         if (drain == AnswerDrain::TimeLimit) {
             // Whatever keeps talking there does not wait for its download.
@@ -219,8 +220,8 @@ void DownloadRun::State::CommandDownload(const DownloadUser& downloadUser) {
             progress.End();
             link.Disconnect();
             if (!stopped) Report(kBlockFailedMessage);
-            DownloadAttempt attempt{stopped ? DownloadOutcome::Stopped : DownloadOutcome::BlockFailed, {}, {},
-                                    KeepLeftovers()};
+            DownloadAttempt attempt{
+                stopped ? DownloadOutcome::Stopped : DownloadOutcome::BlockFailed, {}, {}, KeepLeftovers()};
             Ended(std::move(attempt));
             return;
         }
@@ -247,7 +248,8 @@ void DownloadRun::State::Process(const DownloadUser& downloadUser, bool endProgr
         FileProcessOptions fileOptions;
         fileOptions.deleteRawFiles = true;
         fileOptions.workDirectory = options.processDirectory;
-        attempt.stored = FileProcess(downloadList.Files(), downloadUser.serialno, options.database, reporter, fileOptions);
+        attempt.stored =
+            FileProcess(downloadList.Files(), downloadUser.serialno, options.database, reporter, fileOptions);
     }
     attempt.kept = KeepLeftovers();
     if (endProgressAfter) progress.End();

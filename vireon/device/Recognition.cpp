@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-
 namespace vireon {
 
 Recognition RecogniseBlock(std::span<const uint8_t> block) {

@@ -40,7 +40,8 @@ bool CRecorderLink::Handshake() {
     std::array<uint8_t, kInfoLength> info{};
     std::vector<int> values;
     const bool ok = protocol_->UnlockA() && protocol_->UnlockB() && protocol_->GetSerial(serial_) &&
-                    protocol_->GetInfo(info) && IsAcceptedInfoByte(info[0]) && protocol_->GetParameters(values);
+                    protocol_->GetInfo(info) && IsAcceptedInfoByte(info[0]) &&
+                    protocol_->GetParameters(values);
     // A recorder that claims blocks but no blocks per record could not be split
     // into recordings; it is refused like one that does not answer.
     const RecorderParameters p = NameParameters(values);
