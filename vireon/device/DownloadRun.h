@@ -21,13 +21,11 @@
 // window forwards them with queued signals): the run never waits for an answer,
 // and "no user selected" is an outcome the owner shows, not a question.
 // DownloadRunOptions::store, when given, also runs on the run thread.
-#include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>

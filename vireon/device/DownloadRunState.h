@@ -3,6 +3,7 @@
 // The thread holds it by shared pointer, so a thread that Shutdown left to finish
 // on its own never touches a destroyed run; every call to the owner passes the
 // gate, which Shutdown closes for good.
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
