@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -20,7 +22,7 @@
 #include "tests/support/TempFolder.h"
 #include "vireon/common/SystemSettings.h"
 #include "vireon/device/DeviceSettings.h"
-#include "vireon/device/DownloadControl.h"
+#include "vireon/device/DownloadRun.h"
 
 namespace {
 
@@ -82,29 +84,31 @@ double Download(const std::string& kind, int& files) {
     if (BenchHome().empty()) return -1;
     EmulatorProcess recorder({"--kind", kind, "--synth", "37629", "--records", "10", "--sessions", "1"});
     if (recorder.Path().empty()) return -1;
-    EventLoop loop;
     NullReporter reporter;
     TimedProgress progress;
-    DownloadOptions options;
+    DownloadRunOptions options;
     options.fixedDevice = recorder.Path();
     options.workDirectory = BenchHome();
     options.settings = DeviceSettings::Load();
-    DownloadHooks hooks;
-    hooks.progress = &progress;
-    int outcome = -1;
-    hooks.process = [&](const std::vector<fs::path>& list) {
+    options.store = [&files](const std::vector<fs::path>& list, const DownloadUser&) {
         files = static_cast<int>(list.size());
         for (const auto& f : list) fs::remove(f);
+        return FileProcessResult{};
     };
-    hooks.ended = [&](DownloadOutcome o) {
-        outcome = static_cast<int>(o);
-        loop.Quit();
+    DownloadRunHooks hooks;
+    hooks.progress = &progress;
+    std::promise<DownloadOutcome> ended;
+    std::atomic<bool> once{false};
+    hooks.ended = [&](const DownloadAttempt& attempt) {
+        if (!once.exchange(true)) ended.set_value(attempt.outcome);
     };
-    CDownloadControl control(loop, reporter, options, hooks);
-    control.SetUserName("bench");
-    control.OnInitialUpdate();
-    loop.Run([&](int id) { control.OnTimer(id); }, std::chrono::seconds(120));
-    if (outcome != static_cast<int>(DownloadOutcome::Processed)) return -1;
+    DownloadRun run(reporter, options, hooks);
+    run.SetUser(DownloadUser{"bench", 1});
+    run.Start();
+    std::future<DownloadOutcome> outcome = ended.get_future();
+    if (outcome.wait_for(std::chrono::seconds(120)) != std::future_status::ready) return -1;
+    if (outcome.get() != DownloadOutcome::Processed) return -1;
+    run.Shutdown();
     return std::chrono::duration<double>(progress.end - progress.begin).count();
 }
 
@@ -137,29 +141,30 @@ void BM_IdleListenerCpu10s(benchmark::State& state) {
     BenchHome();
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     char name[128] = {};
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+        ::ptsname_r(master, name, sizeof name) != 0) {
         state.SkipWithError("no pseudo-terminal");
         return;
     }
     const int keep = ::open(name, O_RDWR | O_NOCTTY);  // keeps the line up between reopens
     double cpuPercent = 0;
     for (auto _ : state) {
-        EventLoop loop;
         NullReporter reporter;
-        DownloadOptions options;
+        DownloadRunOptions options;
         options.fixedDevice = name;
         options.workDirectory = BenchHome();
-    options.settings = DeviceSettings::Load();
-        CDownloadControl control(loop, reporter, options, DownloadHooks{});
-        control.SetUserName("bench");
-        control.OnInitialUpdate();
+        options.settings = DeviceSettings::Load();
+        DownloadRun run(reporter, options, DownloadRunHooks{});
+        run.SetUser(DownloadUser{"bench", 1});
+        run.Start();
         // Let discovery start the listener, then measure 10 s of listening.
-        loop.Run([&](int id) { control.OnTimer(id); }, std::chrono::milliseconds(1200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
         const double cpu0 = ProcessCpuSeconds();
         const auto wall0 = Clock::now();
-        loop.Run([&](int id) { control.OnTimer(id); }, std::chrono::seconds(10));
+        std::this_thread::sleep_for(std::chrono::seconds(10));
         const double cpu = ProcessCpuSeconds() - cpu0;
         const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+        run.Shutdown();
         cpuPercent = 100.0 * cpu / wall;
         state.SetIterationTime(cpu);
     }

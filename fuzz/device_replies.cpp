@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "fuzz/FuzzSupport.h"
+#include "vireon/device/LineOpener.h"
 #include "vireon/device/RecorderLink.h"
 
 using namespace vireon;
@@ -80,6 +81,20 @@ private:
     std::deque<uint8_t> line_;
 };
 
+// Hands the scripted recorder to the link as its one line, in virtual time.
+class ScriptOpener final : public LineOpener {
+public:
+    explicit ScriptOpener(ByteStream& line) : line_(line) {}
+    std::unique_ptr<ByteStream> Open(const std::string&) override {
+        return std::make_unique<StreamRef>(line_);
+    }
+    DeviceClock& Clock() override { return clock_; }
+
+private:
+    ByteStream& line_;
+    VirtualClock clock_;
+};
+
 bool IsCommand(const std::vector<uint8_t>& command, uint8_t first) {
     return !command.empty() && command[0] == first;
 }
@@ -88,8 +103,9 @@ bool IsCommand(const std::vector<uint8_t>& command, uint8_t first) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScriptedRecorder recorder({data, size});
-    CRecorderLink link(Settings());
-    const bool connected = link.ConnectOver(recorder);
+    ScriptOpener opener(recorder);
+    CRecorderLink link(Settings(), opener);
+    const bool connected = link.Connect({"scripted"});
     FUZZ_CHECK(connected == link.Connected());
 
     // The handshake's commands in order: wake, unlock A and B with their codes,

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "DeviceTestSupport.h"
+#include "vireon/device/LineOpener.h"
 #include "vireon/device/MemoryStream.h"
 #include "vireon/device/RecorderLink.h"
 
@@ -32,18 +34,37 @@ emulator::EmulatorConfig CommandRecorder(std::map<std::string, std::vector<Reply
     return config;
 }
 
-// A protocol on the recorder's line, already unlocked when `unlock` is set.
+// A protocol on the line of a recorder in this process, in virtual time, already
+// unlocked when `unlock` is set.
 struct Session {
     explicit Session(emulator::EmulatorConfig config, bool unlock = true)
-        : recorder(std::move(config)), protocol(test::TestDeviceSettings()) {
-        EXPECT_TRUE(protocol.OpenPath(recorder.Path()));
+        : recorder(std::move(config)), protocol(test::TestDeviceSettings(), recorder.line, recorder.clock) {
         if (unlock) {
             EXPECT_TRUE(protocol.UnlockA());
             EXPECT_TRUE(protocol.UnlockB());
         }
     }
-    EmulatedRecorder recorder;
+    test::VirtualRecorder recorder;
     CDeviceProtocol protocol;
+};
+
+// The same over a pseudo-terminal in real time, opened as a download opens it.
+struct PtySession {
+    explicit PtySession(emulator::EmulatorConfig config, DeviceSettings settings = test::TestDeviceSettings(),
+                        bool unlock = true)
+        : recorder(std::move(config)), line(SerialLineOpener().Open(recorder.Path())) {
+        EXPECT_TRUE(line != nullptr);
+        protocol.emplace(std::move(settings), line ? *line : unopened.A(), SystemClock(), &stop);
+        if (unlock) {
+            EXPECT_TRUE(protocol->UnlockA());
+            EXPECT_TRUE(protocol->UnlockB());
+        }
+    }
+    EmulatedRecorder recorder;
+    std::atomic<bool> stop{false};
+    std::unique_ptr<ByteStream> line;
+    MemoryStreamPair unopened;  // stands in for a line that did not open
+    std::optional<CDeviceProtocol> protocol;
 };
 
 TEST(DeviceProtocol, CommandsWithTwoSilentAttemptsInARowFail) {
@@ -53,10 +74,22 @@ TEST(DeviceProtocol, CommandsWithTwoSilentAttemptsInARowFail) {
     };
     const Case cases[] = {
         {"wake", [](CDeviceProtocol& p) { return p.Wake(); }},
-        {"info", [](CDeviceProtocol& p) { std::array<uint8_t, 8> i; return p.GetInfo(i); }},
-        {"serial", [](CDeviceProtocol& p) { std::string s; return p.GetSerial(s); }},
+        {"info",
+         [](CDeviceProtocol& p) {
+             std::array<uint8_t, 8> i;
+             return p.GetInfo(i);
+         }},
+        {"serial",
+         [](CDeviceProtocol& p) {
+             std::string s;
+             return p.GetSerial(s);
+         }},
         {"unlockA", [](CDeviceProtocol& p) { return p.UnlockA(); }},
-        {"params", [](CDeviceProtocol& p) { std::vector<int> v; return p.GetParameters(v); }},
+        {"params",
+         [](CDeviceProtocol& p) {
+             std::vector<int> v;
+             return p.GetParameters(v);
+         }},
         {"finish", [](CDeviceProtocol& p) { return p.Finish(); }},
     };
     for (const Case& c : cases) {
@@ -119,8 +152,7 @@ TEST(DeviceProtocol, BlockReadGivesUpAfterTenDamagedReplies) {
 
 TEST(DeviceProtocol, ReplyWithoutEndMarkerOrWithNothingAtAll) {
     MemoryStreamPair line;
-    CDeviceProtocol protocol(test::TestDeviceSettings());
-    protocol.Attach(line.A());
+    CDeviceProtocol protocol(test::TestDeviceSettings(), line.A());
     EXPECT_EQ(protocol.ReceiveReply(), ReplyStatus::NoResponse);
     const Bytes unfinished{0xFF, 'q', 'q'};
     line.B().Write(unfinished.data(), unfinished.size());
@@ -133,8 +165,7 @@ TEST(DeviceProtocol, ReplyWithoutEndMarkerOrWithNothingAtAll) {
 
 TEST(DeviceProtocol, RepliesLongerThanTheBuffersAreCutNotOverrun) {
     MemoryStreamPair line;
-    CDeviceProtocol protocol(test::TestDeviceSettings());
-    protocol.Attach(line.A());
+    CDeviceProtocol protocol(test::TestDeviceSettings(), line.A());
     // 3000 payload bytes: 2000 are kept, the length says 3000.
     Bytes reply{0xFF};
     Bytes payload(3000, 0x21);
@@ -157,10 +188,12 @@ TEST(DeviceProtocol, RepliesLongerThanTheBuffersAreCutNotOverrun) {
 }
 
 TEST(RecorderLink, ConnectReadsSerialInfoAndParameters) {
+    // The production path: serial lines opened by path, the first of which is not there.
     EmulatedRecorder recorder(CommandRecorder());
-    CRecorderLink link(test::TestDeviceSettings(), {"/nonexistent/tty", recorder.Path()});
-    ASSERT_TRUE(link.Connect());
-    EXPECT_EQ(link.ConnectedPort(), 1);
+    SerialLineOpener opener;
+    CRecorderLink link(test::TestDeviceSettings(), opener);
+    ASSERT_TRUE(link.Connect({"/nonexistent/tty", recorder.Path()}));
+    EXPECT_EQ(link.ConnectedPath(), recorder.Path());
     EXPECT_EQ(link.Serial(), "VR300417");
     const RecorderParameters p = link.Parameters();
     EXPECT_EQ(p.totalBlocks, 20);
@@ -194,14 +227,18 @@ TEST(RecorderLink, RecordersThatMustBeRefused) {
         {"info byte 2", [](auto& c) { c.infoByte = 2; }, 1, 1},
         {"wrong code A", [](auto& c) { c.accessCodeA = "OTHERAA"; }, 0, 0},
         {"wrong code B", [](auto& c) { c.accessCodeB = "11111111"; }, 10, 0},
-        {"silent wake", [](auto& c) { c.faults["wake"] = {S, S}; }, 0, 0},
+        {"silent wake",
+         [](auto& c) {
+             c.faults["wake"] = {S, S};
+         },
+         0, 0},
     };
     for (const Case& c : cases) {
         auto config = CommandRecorder();
         c.change(config);
-        EmulatedRecorder recorder(config);
-        CRecorderLink link(test::TestDeviceSettings(), {recorder.Path()});
-        EXPECT_FALSE(link.Connect()) << c.name;
+        test::VirtualRecorder recorder(config);
+        CRecorderLink link(test::TestDeviceSettings(), recorder.opener);
+        EXPECT_FALSE(link.Connect({test::VirtualRecorder::kVirtualPath})) << c.name;
         EXPECT_FALSE(link.Connected()) << c.name;
         EXPECT_EQ(recorder.Requests("unlockB"), c.unlockBRequests) << c.name;
         EXPECT_EQ(recorder.Requests("info"), c.infoRequests) << c.name;
@@ -212,9 +249,9 @@ TEST(RecorderLink, RecordersThatMustBeRefused) {
 TEST(RecorderLink, BlockFailuresWakeTheRecorderAndStopAtTheThird) {
     {
         // Block 3 fails once (five misses); a wake, and the next read succeeds.
-        EmulatedRecorder recorder(CommandRecorder({{"block:3", {S, S, S, S, S}}}));
-        CRecorderLink link(test::TestDeviceSettings(), {recorder.Path()});
-        ASSERT_TRUE(link.Connect());
+        test::VirtualRecorder recorder(CommandRecorder({{"block:3", {S, S, S, S, S}}}));
+        CRecorderLink link(test::TestDeviceSettings(), recorder.opener);
+        ASSERT_TRUE(link.Connect({test::VirtualRecorder::kVirtualPath}));
         std::vector<float> values;
         EXPECT_TRUE(link.ReadBlock(3, values));
         EXPECT_EQ(values.size(), 40u);
@@ -223,16 +260,16 @@ TEST(RecorderLink, BlockFailuresWakeTheRecorderAndStopAtTheThird) {
     {
         // Replies of the wrong length: two are tolerated, the third ends the read.
         constexpr ReplyFault Sh = ReplyFault::Short;
-        EmulatedRecorder ok(CommandRecorder({{"block:0", {Sh, Sh}}}));
-        CRecorderLink link(test::TestDeviceSettings(), {ok.Path()});
-        ASSERT_TRUE(link.Connect());
+        test::VirtualRecorder ok(CommandRecorder({{"block:0", {Sh, Sh}}}));
+        CRecorderLink link(test::TestDeviceSettings(), ok.opener);
+        ASSERT_TRUE(link.Connect({test::VirtualRecorder::kVirtualPath}));
         std::vector<float> values;
         EXPECT_TRUE(link.ReadBlock(0, values));
         EXPECT_EQ(values.size(), 12u);
 
-        EmulatedRecorder bad(CommandRecorder({{"block:0", {Sh, Sh, Sh}}}));
-        CRecorderLink failing(test::TestDeviceSettings(), {bad.Path()});
-        ASSERT_TRUE(failing.Connect());
+        test::VirtualRecorder bad(CommandRecorder({{"block:0", {Sh, Sh, Sh}}}));
+        CRecorderLink failing(test::TestDeviceSettings(), bad.opener);
+        ASSERT_TRUE(failing.Connect({test::VirtualRecorder::kVirtualPath}));
         EXPECT_FALSE(failing.ReadBlock(0, values));
         EXPECT_EQ(bad.Requests("block"), 3);
     }
@@ -245,50 +282,46 @@ namespace vireon {
 namespace {
 
 TEST(DeviceProtocol, UnconfiguredAccessCodeIsNeverSent) {
-    emulator::EmulatorConfig config = CommandRecorder();
-    EmulatedRecorder recorder(std::move(config));
+    test::VirtualRecorder recorder(CommandRecorder());
     DeviceSettings settings = test::TestDeviceSettings();
     settings.accessCodeA.clear();
-    CDeviceProtocol protocol(settings);
-    ASSERT_TRUE(protocol.OpenPath(recorder.Path()));
+    CDeviceProtocol protocol(settings, recorder.line, recorder.clock);
     EXPECT_FALSE(protocol.UnlockA());
     EXPECT_EQ(recorder.Requests("unlockA"), 0);
     EXPECT_TRUE(protocol.UnlockB());
 }
 
-
 // A reply that keeps coming without its end marker is a data error once its time
 // limit passed; a line that never goes quiet cannot hold the protocol.
 TEST(DeviceProtocol, ReplyThatNeverEndsIsADataErrorAfterItsTimeLimit) {
-    MemoryStreamPair line;
-    test::EndlessSender sender(line.B(), 0x55);
-    CDeviceProtocol protocol(test::TestDeviceSettings());
-    protocol.Attach(line.A());
-    const auto start = std::chrono::steady_clock::now();
+    // An older recorder announcing without end: zero bytes at line speed, no end marker.
+    auto config = test::RecorderConfig(RecorderGeneration::Streaming, {test::MakeRecording(100, 1)});
+    config.endlessAnnounce = true;
+    test::VirtualRecorder recorder(config);
+    CDeviceProtocol protocol(test::TestDeviceSettings(), recorder.line, recorder.clock);
+    const auto start = recorder.clock.Now();
     EXPECT_EQ(protocol.ReceiveReply(), ReplyStatus::DataError);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, CDeviceProtocol::kReplyTimeLimit);
-    EXPECT_LT(took, CDeviceProtocol::kReplyTimeLimit + std::chrono::milliseconds(500));
+    const auto took = recorder.clock.Now() - start;
+    EXPECT_GE(took, kReplyTimeLimit);
+    EXPECT_LT(took, kReplyTimeLimit + std::chrono::milliseconds(500));
 }
 
 // A stop request ends a block read that waits for a silent recorder, and no further
 // command goes out.
 TEST(DeviceProtocol, StopRequestEndsCommandsAtOnce) {
-    Session session(CommandRecorder({{"block", {S, S, S, S, S}}}));
-    std::atomic<bool> stop{false};
-    session.protocol.SetStopFlag(&stop);
+    PtySession session(CommandRecorder({{"block", {S, S, S, S, S}}}));
     std::thread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        stop = true;
+        session.stop = true;
     });
     std::vector<uint8_t> payload;
     int length = 0;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(session.protocol.ReadBlock(0, payload, length));
+    EXPECT_FALSE(session.protocol->ReadBlock(0, payload, length));
     // Five silent attempts and the pause after them would take 2250 ms.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
     stopper.join();
-    EXPECT_FALSE(session.protocol.Wake());
+    EXPECT_FALSE(session.protocol->Wake());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(session.recorder.Requests("wake"), 0);
 }

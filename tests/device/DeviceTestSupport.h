@@ -12,8 +12,10 @@
 
 #include "PseudoTerminal.h"
 #include "RecorderEmulator.h"
+#include "VirtualLine.h"
 #include "tests/support/TempFolder.h"
 #include "vireon/device/ByteStream.h"
+#include "vireon/device/DeviceClock.h"
 #include "vireon/device/DeviceSettings.h"
 
 namespace vireon::test {
@@ -38,6 +40,17 @@ private:
     emulator::RecorderEmulator emulator_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
+};
+
+// An emulated recorder in this process on a line in virtual time, with the opener
+// that hands it out under `kVirtualPath`.
+struct VirtualRecorder {
+    static constexpr const char* kVirtualPath = "/dev/virtual-recorder";
+    explicit VirtualRecorder(emulator::EmulatorConfig config) : line(std::move(config), clock) {}
+    int Requests(const std::string& key) const { return line.Requests(key); }
+    VirtualClock clock;
+    emulator::VirtualLine line;
+    emulator::VirtualLineOpener opener{line, clock, kVirtualPath};
 };
 
 // Writes `byte` on `line` without a pause until destroyed: a line that never goes quiet.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "PseudoTerminal.h"
+#include "vireon/device/DeviceCommands.h"
 
 namespace vireon::emulator {
 
@@ -28,13 +29,17 @@ uint8_t Xor(const std::vector<uint8_t>& bytes) {
 // Writes without waiting on a pseudo-terminal (announcements nobody reads are
 // dropped); other streams take everything.
 void WriteAnnouncement(ByteStream& line, const std::vector<uint8_t>& bytes) {
-    if (auto* pty = dynamic_cast<PseudoTerminal*>(&line)) pty->WriteSome(bytes.data(), bytes.size());
-    else line.Write(bytes.data(), bytes.size());
+    if (auto* pty = dynamic_cast<PseudoTerminal*>(&line))
+        pty->WriteSome(bytes.data(), bytes.size());
+    else
+        line.Write(bytes.data(), bytes.size());
 }
 
 void WriteWhole(ByteStream& line, const uint8_t* data, size_t count, const std::atomic<bool>& stop) {
-    if (auto* pty = dynamic_cast<PseudoTerminal*>(&line)) pty->WriteAll(data, count, stop);
-    else line.Write(data, count);
+    if (auto* pty = dynamic_cast<PseudoTerminal*>(&line))
+        pty->WriteAll(data, count, stop);
+    else
+        line.Write(data, count);
 }
 
 void SleepUnless(const std::atomic<bool>& stop, milliseconds total) {
@@ -56,12 +61,18 @@ bool ParseFaultList(const std::string& text, std::vector<ReplyFault>& out) {
     while (at <= text.size()) {
         const size_t comma = std::min(text.find(',', at), text.size());
         const std::string word = text.substr(at, comma - at);
-        if (word == "ok") out.push_back(ReplyFault::Normal);
-        else if (word == "silent") out.push_back(ReplyFault::Silent);
-        else if (word == "badcheck") out.push_back(ReplyFault::BadCheck);
-        else if (word == "reject") out.push_back(ReplyFault::Reject);
-        else if (word == "short") out.push_back(ReplyFault::Short);
-        else return false;
+        if (word == "ok")
+            out.push_back(ReplyFault::Normal);
+        else if (word == "silent")
+            out.push_back(ReplyFault::Silent);
+        else if (word == "badcheck")
+            out.push_back(ReplyFault::BadCheck);
+        else if (word == "reject")
+            out.push_back(ReplyFault::Reject);
+        else if (word == "short")
+            out.push_back(ReplyFault::Short);
+        else
+            return false;
         at = comma + 1;
     }
     return true;
@@ -71,13 +82,16 @@ RecorderEmulator::RecorderEmulator(EmulatorConfig config) : config_(std::move(co
     int longest = 0;
     for (const auto& r : config_.recordings) longest = std::max(longest, static_cast<int>(r.size()));
     Layout& l = layout_;
-    if (config_.blocksPerRecord > 0) l.blocksPerRecord = config_.blocksPerRecord;
-    else l.blocksPerRecord = longest <= 12 ? 1 : 1 + (longest - 12 + 999) / 1000;
+    if (config_.blocksPerRecord > 0)
+        l.blocksPerRecord = config_.blocksPerRecord;
+    else
+        l.blocksPerRecord = longest <= 12 ? 1 : 1 + (longest - 12 + 999) / 1000;
     if (l.blocksPerRecord == 1) {
         l.firstValues = l.otherValues = std::max(longest, 1);
     } else {
         l.firstValues = std::min(12, std::max(longest, 1));
-        l.otherValues = std::max(1, (longest - l.firstValues + l.blocksPerRecord - 2) / (l.blocksPerRecord - 1));
+        l.otherValues =
+            std::max(1, (longest - l.firstValues + l.blocksPerRecord - 2) / (l.blocksPerRecord - 1));
     }
     l.totalBlocks = static_cast<int>(config_.recordings.size()) * l.blocksPerRecord + config_.extraBlocks;
 }
@@ -104,7 +118,8 @@ std::vector<uint8_t> RecorderEmulator::BlockPayload(int blockNumber) const {
     const size_t record = static_cast<size_t>(blockNumber / b);
     const int k = blockNumber % b;
     const int count = k == 0 ? layout_.firstValues : layout_.otherValues;
-    const size_t start = k == 0 ? 0 : static_cast<size_t>(layout_.firstValues + (k - 1) * layout_.otherValues);
+    const size_t start =
+        k == 0 ? 0 : static_cast<size_t>(layout_.firstValues + (k - 1) * layout_.otherValues);
     std::vector<uint8_t> payload;
     payload.reserve(static_cast<size_t>(2 * count));
     for (int i = 0; i < count; ++i) {
@@ -144,20 +159,32 @@ void RecorderEmulator::Run(ByteStream& line, const std::atomic<bool>& stop) {
         AnnounceEndlessly(line, stop);
         return;
     }
-    int done = 0;
     while (!stop.load()) {
         if (config_.announce && !Announce(line, stop)) return;
-        unlockedA_ = unlockedB_ = silentFromNow_ = false;
+        BeginSession();
         const bool finished = config_.generation == RecorderGeneration::Streaming ? ServeStream(line, stop)
-                                                                                   : ServeCommands(line, stop);
+                                                                                  : ServeCommands(line, stop);
         if (!finished) continue;
-        {
-            std::lock_guard lock(statsMutex_);
-            stats_.sessionsDone = ++done;
-        }
-        if (config_.sessions > 0 && done >= config_.sessions) return;
+        if (EndSession()) return;
         SleepUnless(stop, config_.pauseBetweenSessions);
     }
+}
+
+void RecorderEmulator::BeginSession() { unlockedA_ = unlockedB_ = silentFromNow_ = false; }
+
+bool RecorderEmulator::EndSession() {
+    std::lock_guard lock(statsMutex_);
+    stats_.sessionsDone = ++sessionsDone_;
+    return config_.sessions > 0 && sessionsDone_ >= config_.sessions;
+}
+
+std::vector<uint8_t> RecorderEmulator::HostAnswer() const {
+    if (config_.generation == RecorderGeneration::Streaming) return {'f', 'f', 0, 0, 0};
+    return {0xFF, 'q', 'q', 0xFE};
+}
+
+int RecorderEmulator::AnswersNeeded() const {
+    return config_.generation == RecorderGeneration::Streaming ? 2 : 1;
 }
 
 std::vector<uint8_t> RecorderEmulator::Announcement() const {
@@ -178,10 +205,8 @@ void RecorderEmulator::AnnounceEndlessly(ByteStream& line, const std::atomic<boo
 }
 
 bool RecorderEmulator::Announce(ByteStream& line, const std::atomic<bool>& stop) {
-    const bool streaming = config_.generation == RecorderGeneration::Streaming;
     const std::vector<uint8_t> announcement = Announcement();
-    const std::vector<uint8_t> answer =
-        streaming ? std::vector<uint8_t>{'f', 'f', 0, 0, 0} : std::vector<uint8_t>{0xFF, 'q', 'q', 0xFE};
+    const std::vector<uint8_t> answer = HostAnswer();
     std::deque<uint8_t> window;
     int answers = 0;
     auto lastAnswer = Clock::now();
@@ -205,9 +230,7 @@ bool RecorderEmulator::Announce(ByteStream& line, const std::atomic<bool>& stop)
                 window.clear();
             }
         }
-        // The newer recorder switches to commands on the first answer; the older one
-        // streams after the second (the listener answers again when it starts reading).
-        if (answers >= (streaming ? 2 : 1)) return true;
+        if (answers >= AnswersNeeded()) return true;
     }
     return false;
 }
@@ -226,134 +249,142 @@ bool RecorderEmulator::ServeStream(ByteStream& line, const std::atomic<bool>& st
 
 bool RecorderEmulator::ServeCommands(ByteStream& line, const std::atomic<bool>& stop) {
     std::vector<uint8_t> pending;
+    std::vector<uint8_t> replies;
     auto lastFrame = Clock::now();
     uint8_t chunk[512];
     while (!stop.load()) {
         line.WaitReadable(milliseconds(50));
         const size_t n = line.Read(chunk, sizeof chunk);
         pending.insert(pending.end(), chunk, chunk + n);
-        while (true) {
-            const auto start = std::find(pending.begin(), pending.end(), kStart);
-            if (start == pending.end()) {
-                pending.clear();
-                break;
-            }
-            const auto end = std::find(start, pending.end(), kEnd);
-            if (end == pending.end()) {
-                pending.erase(pending.begin(), start);
-                if (pending.size() > 64) pending.clear();  // no command is that long
-                break;
-            }
-            std::vector<uint8_t> content(start + 1, end);
-            pending.erase(pending.begin(), end + 1);
-            if (content.size() < 2) continue;
-            const uint8_t check = content.back();
-            content.pop_back();
-            if (Xor(content) != check) continue;  // a damaged frame gets no reply
-            {
-                std::lock_guard lock(statsMutex_);
-                ++stats_.framesReceived;
-            }
-            lastFrame = Clock::now();
-            if (HandleCommand(line, content)) return true;
-        }
+        const int framesBefore = Stats().framesReceived;
+        const bool finished = ServeFrames(pending, replies);
+        if (!replies.empty()) line.Write(replies.data(), replies.size());
+        replies.clear();
+        if (Stats().framesReceived != framesBefore) lastFrame = Clock::now();
+        if (finished) return true;
         if (Clock::now() - lastFrame > kHostGaveUp) return false;
     }
     return false;
 }
 
-bool RecorderEmulator::HandleCommand(ByteStream& line, const std::vector<uint8_t>& command) {
-    std::string key;
-    std::vector<uint8_t> payload;
-    const std::vector<uint8_t> no{'n'};
-    bool finished = false;
-    int block = -1;
-    const std::string argument(command.begin() + 1, command.end());
-    switch (command[0]) {
-        case 0x60:
-            key = "wake";
-            payload = {1};
-            break;
-        case 'a':
-            key = "info";
-            payload = {config_.infoByte, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
-            break;
-        case 'e':
-            key = "serial";
-            payload.assign(config_.serial.begin(), config_.serial.end());
-            payload.push_back(0);
-            break;
-        case 'u':
-            key = "unlockA";
-            unlockedA_ = argument == config_.accessCodeA;
-            payload = unlockedA_ ? std::vector<uint8_t>{'q'} : no;
-            break;
-        case 'v':
-            key = "unlockB";
-            unlockedB_ = argument == config_.accessCodeB;
-            payload = unlockedB_ ? std::vector<uint8_t>{'q'} : no;
-            break;
-        case 'r': {
-            key = "params";
-            const int values[] = {layout_.totalBlocks,        static_cast<int>(config_.recordings.size()), 0,
-                                  2 * layout_.firstValues,     2 * layout_.otherValues,
-                                  layout_.blocksPerRecord};
-            for (int v : values) {
-                payload.push_back(static_cast<uint8_t>((v >> 6) & 0x3F));
-                payload.push_back(static_cast<uint8_t>(v & 0x3F));
-            }
-            break;
-        }
-        case 's':
-            if (command.size() != 3) return false;
-            key = "block";
-            block = command[1] * 64 + command[2];
-            // A locked recorder does not hand out its data.
-            if (!unlockedA_ || !unlockedB_) return false;
-            payload = BlockPayload(block);
-            break;
-        case 't':
-            key = "finish";
-            payload = {'q'};
-            finished = true;
-            break;
-        default:
-            return false;  // not a command of this recorder (the recognition answers)
-    }
-    Count(key);
-    if (silentFromNow_) return false;
-    ReplyFault fault = ReplyFault::Normal;
-    if (block >= 0) {
-        const std::string blockKey = "block:" + std::to_string(block);
-        fault = config_.faults.count(blockKey) ? NextFault(blockKey) : NextFault("block");
-    } else {
-        fault = NextFault(key);
-    }
-    switch (fault) {
-        case ReplyFault::Silent:
+bool RecorderEmulator::ServeFrames(std::vector<uint8_t>& pending, std::vector<uint8_t>& replies) {
+    while (true) {
+        const auto start = std::find(pending.begin(), pending.end(), kStart);
+        if (start == pending.end()) {
+            pending.clear();
             return false;
-        case ReplyFault::Reject:
-            payload = key == "wake" ? std::vector<uint8_t>{0} : no;
-            finished = false;
-            break;
-        case ReplyFault::Short:
-            if (payload.size() >= 2) payload.resize(payload.size() - 2);
-            break;
-        default:
-            break;
+        }
+        const auto end = std::find(start, pending.end(), kEnd);
+        if (end == pending.end()) {
+            pending.erase(pending.begin(), start);
+            if (pending.size() > 64) pending.clear();  // no command is that long
+            return false;
+        }
+        std::vector<uint8_t> content(start + 1, end);
+        pending.erase(pending.begin(), end + 1);
+        if (content.size() < 2) continue;
+        const uint8_t check = content.back();
+        content.pop_back();
+        if (Xor(content) != check) continue;  // a damaged frame gets no reply
+        {
+            std::lock_guard lock(statsMutex_);
+            ++stats_.framesReceived;
+        }
+        bool finished = false;
+        const std::vector<uint8_t> frame = HandleCommand(content, finished);
+        replies.insert(replies.end(), frame.begin(), frame.end());
+        if (finished) return true;
     }
+}
+
+bool RecorderEmulator::Answer(const std::vector<uint8_t>& command, Reply& reply) {
+    const std::vector<uint8_t> no{'n'};
+    const std::string argument(command.begin() + 1, command.end());
+    const uint8_t code = command[0];
+    if (code == command::kWake.code) {
+        reply.payload = {1};
+    } else if (code == command::kInfo.code) {
+        reply.payload = {config_.infoByte, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
+    } else if (code == command::kSerial.code) {
+        reply.payload.assign(config_.serial.begin(), config_.serial.end());
+        reply.payload.push_back(0);
+    } else if (code == command::kUnlockA.code) {
+        unlockedA_ = argument == config_.accessCodeA;
+        reply.payload = unlockedA_ ? std::vector<uint8_t>{'q'} : no;
+    } else if (code == command::kUnlockB.code) {
+        unlockedB_ = argument == config_.accessCodeB;
+        reply.payload = unlockedB_ ? std::vector<uint8_t>{'q'} : no;
+    } else if (code == command::kParameters.code) {
+        const int values[] = {layout_.totalBlocks,
+                              static_cast<int>(config_.recordings.size()),
+                              0,
+                              2 * layout_.firstValues,
+                              2 * layout_.otherValues,
+                              layout_.blocksPerRecord};
+        for (int v : values) {
+            reply.payload.push_back(static_cast<uint8_t>((v >> 6) & 0x3F));
+            reply.payload.push_back(static_cast<uint8_t>(v & 0x3F));
+        }
+    } else if (code == command::kBlock.code) {
+        if (command.size() != 3) return false;
+        reply.block = command[1] * 64 + command[2];
+        // A locked recorder does not hand out its data.
+        if (!unlockedA_ || !unlockedB_) return false;
+        reply.payload = BlockPayload(reply.block);
+    } else if (code == command::kFinish.code) {
+        reply.payload = {'q'};
+        reply.finished = true;
+    } else {
+        return false;  // not a command of this recorder (the recognition answers)
+    }
+    for (const CommandRule& rule : command::kAll)
+        if (rule.code == code) reply.key = rule.name;
+    return true;
+}
+
+ReplyFault RecorderEmulator::FaultFor(const Reply& reply) {
+    if (reply.block < 0) return NextFault(reply.key);
+    const std::string blockKey = "block:" + std::to_string(reply.block);
+    return config_.faults.count(blockKey) ? NextFault(blockKey) : NextFault("block");
+}
+
+std::vector<uint8_t> RecorderEmulator::Frame(const std::vector<uint8_t>& payload, bool damaged) {
     std::vector<uint8_t> frame(payload.size() + 3);
     frame.front() = kStart;
     std::copy(payload.begin(), payload.end(), frame.begin() + 1);
-    frame[payload.size() + 1] = static_cast<uint8_t>(Xor(payload) ^ (fault == ReplyFault::BadCheck ? 0x01 : 0x00));
+    frame[payload.size() + 1] = static_cast<uint8_t>(Xor(payload) ^ (damaged ? 0x01 : 0x00));
     frame.back() = kEnd;
-    line.Write(frame.data(), frame.size());
-    if (block >= 0) {
+    return frame;
+}
+
+std::vector<uint8_t> RecorderEmulator::HandleCommand(const std::vector<uint8_t>& command, bool& finished) {
+    finished = false;
+    Reply reply;
+    if (!Answer(command, reply)) return {};
+    Count(reply.key);
+    if (silentFromNow_) return {};
+    const ReplyFault fault = FaultFor(reply);
+    switch (fault) {
+        case ReplyFault::Silent:
+            return {};
+        case ReplyFault::Reject:
+            reply.payload =
+                reply.key == command::kWake.name ? std::vector<uint8_t>{0} : std::vector<uint8_t>{'n'};
+            reply.finished = false;
+            break;
+        case ReplyFault::Short:
+            if (reply.payload.size() >= 2) reply.payload.resize(reply.payload.size() - 2);
+            break;
+        default:
+            break;
+    }
+    if (reply.block >= 0) {
         std::lock_guard lock(statsMutex_);
         ++stats_.blocksServed;
     }
-    if (block >= 0 && block == config_.stopAfterBlock) silentFromNow_ = true;
-    return finished && fault != ReplyFault::BadCheck;
+    if (reply.block >= 0 && reply.block == config_.stopAfterBlock) silentFromNow_ = true;
+    finished = reply.finished && fault != ReplyFault::BadCheck;
+    return Frame(reply.payload, fault == ReplyFault::BadCheck);
 }
 
 }  // namespace vireon::emulator

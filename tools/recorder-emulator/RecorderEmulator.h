@@ -21,10 +21,10 @@ enum class RecorderGeneration { Streaming, Command };
 // What the recorder does with one request.
 enum class ReplyFault {
     Normal,
-    Silent,     // no reply at all
-    BadCheck,   // a reply whose check byte is wrong
-    Reject,     // a well-formed reply refusing the command ('n', or wake byte 0)
-    Short,      // a block reply one byte pair short
+    Silent,    // no reply at all
+    BadCheck,  // a reply whose check byte is wrong
+    Reject,    // a well-formed reply refusing the command ('n', or wake byte 0)
+    Short,     // a block reply one byte pair short
 };
 
 struct EmulatorConfig {
@@ -33,16 +33,16 @@ struct EmulatorConfig {
     std::vector<std::vector<uint16_t>> recordings;
 
     // Command protocol.
-    int blocksPerRecord = 0;      // 0: as few as the 2000-byte payload allows
-    int extraBlocks = 0;          // blocks counted after the last whole recording
+    int blocksPerRecord = 0;  // 0: as few as the 2000-byte payload allows
+    int extraBlocks = 0;      // blocks counted after the last whole recording
     uint8_t infoByte = 0x21;
     std::string serial = "VR300417";
-    std::string accessCodeA;      // the codes this recorder accepts
+    std::string accessCodeA;  // the codes this recorder accepts
     std::string accessCodeB;
     // Per command ("wake", "info", "serial", "unlockA", "unlockB", "params", "block",
     // "block:N", "finish"): what to do with its 1st, 2nd, ... request.
     std::map<std::string, std::vector<ReplyFault>> faults;
-    int stopAfterBlock = -1;      // go silent after serving this block
+    int stopAfterBlock = -1;  // go silent after serving this block
 
     // Streaming.
     long stopAfterStreamBytes = -1;  // go silent after this many bytes of the stream
@@ -82,8 +82,8 @@ public:
     // The block layout of the command protocol, derived from the recordings.
     struct Layout {
         int blocksPerRecord = 0;
-        int firstValues = 0;   // values in the first block of a record
-        int otherValues = 0;   // values in every other block
+        int firstValues = 0;  // values in the first block of a record
+        int otherValues = 0;  // values in every other block
         int totalBlocks = 0;
     };
     Layout BlockLayout() const { return layout_; }
@@ -92,14 +92,43 @@ public:
     // The whole streaming transfer after the answer: header, records, separators.
     std::vector<uint8_t> StreamBytes() const;
 
+    // The recorder's logic without a line, for an in-process line (VirtualLine.h).
+    const EmulatorConfig& Config() const { return config_; }
+    // What the recorder sends until it is answered, and the answer it waits for.
+    std::vector<uint8_t> Announcement() const;
+    std::vector<uint8_t> HostAnswer() const;
+    // Answers it needs before it serves: the newer recorder switches to commands on
+    // the first, the older one streams after the second (the listener answers again
+    // when it starts reading).
+    int AnswersNeeded() const;
+    // A new download session: the recorder is locked again.
+    void BeginSession();
+    // Counts a served session; true when the sessions asked for are all done.
+    bool EndSession();
+    // Takes the command frames out of `pending` (bytes from the host) and appends
+    // the reply frames to `replies`; true when the download finished.
+    bool ServeFrames(std::vector<uint8_t>& pending, std::vector<uint8_t>& replies);
+
 private:
+    // One command's reply before faults and framing.
+    struct Reply {
+        std::string key;  // the command's name in the fault table
+        std::vector<uint8_t> payload;
+        bool finished = false;
+        int block = -1;
+    };
     bool Announce(ByteStream& line, const std::atomic<bool>& stop);
     void AnnounceEndlessly(ByteStream& line, const std::atomic<bool>& stop);
-    std::vector<uint8_t> Announcement() const;
     bool ServeStream(ByteStream& line, const std::atomic<bool>& stop);
     bool ServeCommands(ByteStream& line, const std::atomic<bool>& stop);
-    // Handles one command frame's content; returns true when the download finished.
-    bool HandleCommand(ByteStream& line, const std::vector<uint8_t>& content);
+    // Handles one command frame's content: the reply frame to send (empty: none);
+    // `finished` tells whether the download finished.
+    std::vector<uint8_t> HandleCommand(const std::vector<uint8_t>& content, bool& finished);
+    // The reply a command gets from a recorder that works; false for bytes that are
+    // not a command this recorder answers.
+    bool Answer(const std::vector<uint8_t>& command, Reply& reply);
+    ReplyFault FaultFor(const Reply& reply);
+    static std::vector<uint8_t> Frame(const std::vector<uint8_t>& payload, bool damaged);
     ReplyFault NextFault(const std::string& key);
     void Count(const std::string& key);
 
@@ -109,6 +138,7 @@ private:
     bool unlockedA_ = false;
     bool unlockedB_ = false;
     bool silentFromNow_ = false;
+    int sessionsDone_ = 0;
     mutable std::mutex statsMutex_;
     EmulatorStats stats_;
 };

@@ -40,89 +40,99 @@ std::string Altered(std::string code) {
     return code;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    using namespace vireon;
-    using namespace vireon::emulator;
-
-    CLI::App app{"Emulated Vireon handheld recorder on a pseudo-terminal"};
+// The command line as given.
+struct Arguments {
     std::string kind = "streaming";
     int records = 0;
     std::vector<std::string> files;
     int synthValues = 0;
-    EmulatorConfig config;
-    config.sessions = 0;
     int infoByte = 0x21;
     std::vector<std::string> faultTexts;
     bool wrongCodes = false;
     std::string settingsFile;
-    app.add_option("--kind", kind, "streaming (older recorder) or command (newer recorder)")
+    std::string writeSettings;
+    vireon::emulator::EmulatorConfig config;
+};
+
+void DefineOptions(CLI::App& app, Arguments& a) {
+    a.config.sessions = 0;
+    app.add_option("--kind", a.kind, "streaming (older recorder) or command (newer recorder)")
         ->check(CLI::IsMember({"streaming", "command"}));
-    app.add_option("--records", records, "Recordings held (default: one per file)");
-    app.add_option("--file", files, "Raw record files to play (default: the sample recordings)");
-    app.add_option("--synth", synthValues, "Play synthetic recordings of this many values each");
-    app.add_option("--blocks-per-record", config.blocksPerRecord, "Command protocol: blocks per recording");
-    app.add_option("--extra-blocks", config.extraBlocks, "Command protocol: blocks after the last recording");
-    app.add_option("--info-byte", infoByte, "Command protocol: first info byte (rejected unless 1, 3, 32, 33, 50, 51)");
-    app.add_option("--serial", config.serial, "Command protocol: serial number text");
-    app.add_option("--fault", faultTexts,
+    app.add_option("--records", a.records, "Recordings held (default: one per file)");
+    app.add_option("--file", a.files, "Raw record files to play (default: the sample recordings)");
+    app.add_option("--synth", a.synthValues, "Play synthetic recordings of this many values each");
+    app.add_option("--blocks-per-record", a.config.blocksPerRecord, "Command protocol: blocks per recording");
+    app.add_option("--extra-blocks", a.config.extraBlocks,
+                   "Command protocol: blocks after the last recording");
+    app.add_option("--info-byte", a.infoByte,
+                   "Command protocol: first info byte (rejected unless 1, 3, 32, 33, 50, 51)");
+    app.add_option("--serial", a.config.serial, "Command protocol: serial number text");
+    app.add_option("--fault", a.faultTexts,
                    "COMMAND=LIST: replies to the command's successive requests, e.g. wake=silent,badcheck "
                    "(commands wake info serial unlockA unlockB params block block:N finish; "
                    "replies ok silent badcheck reject short)");
-    app.add_option("--stop-after-block", config.stopAfterBlock, "Command protocol: fall silent after this block");
-    app.add_option("--stop-after-bytes", config.stopAfterStreamBytes, "Streaming: fall silent after this many bytes");
-    app.add_flag("--wrong-codes", wrongCodes, "Expect other access codes than the configured ones");
-    app.add_flag("--endless-announce", config.endlessAnnounce,
+    app.add_option("--stop-after-block", a.config.stopAfterBlock,
+                   "Command protocol: fall silent after this block");
+    app.add_option("--stop-after-bytes", a.config.stopAfterStreamBytes,
+                   "Streaming: fall silent after this many bytes");
+    app.add_flag("--wrong-codes", a.wrongCodes, "Expect other access codes than the configured ones");
+    app.add_flag("--endless-announce", a.config.endlessAnnounce,
                  "Announce without a pause and never listen (a line that never goes quiet)");
-    app.add_option("--sessions", config.sessions, "Downloads to serve before exiting (0 = until interrupted)");
-    app.add_option("--settings", settingsFile, "settings.json with the access codes (default: the data directory's)");
-    std::string writeSettings;
-    app.add_option("--write-settings", writeSettings,
+    app.add_option("--sessions", a.config.sessions,
+                   "Downloads to serve before exiting (0 = until interrupted)");
+    app.add_option("--settings", a.settingsFile,
+                   "settings.json with the access codes (default: the data directory's)");
+    app.add_option("--write-settings", a.writeSettings,
                    "Give this settings file the access codes it lacks (fresh random values) and exit; a file "
                    "that is not valid settings is refused and left unchanged");
-    CLI11_PARSE(app, argc, argv);
+}
 
-    if (!writeSettings.empty()) {
-        const WriteSettingsResult written = WriteAccessCodes(writeSettings);
-        if (!written.ok) {
-            std::fprintf(stderr, "vireon-recorder-emulator: %s\n", written.error.c_str());
-            return 1;
-        }
-        return 0;
-    }
-
-    config.generation = kind == "command" ? RecorderGeneration::Command : RecorderGeneration::Streaming;
-    config.infoByte = static_cast<uint8_t>(infoByte);
-    for (const std::string& text : faultTexts) {
+// Kind, info byte, faults and access codes into the config; false (reported) on a bad --fault.
+bool CompleteConfig(Arguments& a) {
+    using namespace vireon;
+    using namespace vireon::emulator;
+    a.config.generation = a.kind == "command" ? RecorderGeneration::Command : RecorderGeneration::Streaming;
+    a.config.infoByte = static_cast<uint8_t>(a.infoByte);
+    for (const std::string& text : a.faultTexts) {
         const auto eq = text.find('=');
         std::vector<ReplyFault> list;
         if (eq == std::string::npos || !ParseFaultList(text.substr(eq + 1), list)) {
             std::fprintf(stderr, "vireon-recorder-emulator: bad --fault %s\n", text.c_str());
-            return 2;
+            return false;
         }
-        config.faults[text.substr(0, eq)] = list;
+        a.config.faults[text.substr(0, eq)] = list;
     }
+    const DeviceSettings settings = a.settingsFile.empty()
+                                        ? DeviceSettings::Load()
+                                        : DeviceSettings::From(SystemSettings::LoadFile(a.settingsFile));
+    a.config.accessCodeA = a.wrongCodes ? Altered(settings.accessCodeA) : settings.accessCodeA;
+    a.config.accessCodeB = a.wrongCodes ? Altered(settings.accessCodeB) : settings.accessCodeB;
+    return true;
+}
 
-    const DeviceSettings settings =
-        settingsFile.empty() ? DeviceSettings::Load() : DeviceSettings::From(SystemSettings::LoadFile(settingsFile));
-    config.accessCodeA = wrongCodes ? Altered(settings.accessCodeA) : settings.accessCodeA;
-    config.accessCodeB = wrongCodes ? Altered(settings.accessCodeB) : settings.accessCodeB;
-
-    if (synthValues > 0) {
-        for (int i = 0; i < (records > 0 ? records : 3); ++i)
-            config.recordings.push_back(SyntheticRecording(synthValues, static_cast<uint64_t>(i + 1)));
-    } else {
-        std::vector<std::filesystem::path> paths(files.begin(), files.end());
-        if (paths.empty()) paths = SampleFiles();
-        const int count = records > 0 ? records : static_cast<int>(paths.size());
-        config.recordings = RecordingsFromFiles(paths, count);
-        if (config.recordings.empty()) {
-            std::fprintf(stderr, "vireon-recorder-emulator: no recordings could be read\n");
-            return 2;
-        }
+// The recordings to play: synthetic ones, the files named, or the samples. False
+// (reported) when there are none.
+bool LoadRecordings(Arguments& a) {
+    using namespace vireon::emulator;
+    if (a.synthValues > 0) {
+        for (int i = 0; i < (a.records > 0 ? a.records : 3); ++i)
+            a.config.recordings.push_back(SyntheticRecording(a.synthValues, static_cast<uint64_t>(i + 1)));
+        return true;
     }
+    std::vector<std::filesystem::path> paths(a.files.begin(), a.files.end());
+    if (paths.empty()) paths = SampleFiles();
+    const int count = a.records > 0 ? a.records : static_cast<int>(paths.size());
+    a.config.recordings = RecordingsFromFiles(paths, count);
+    if (a.config.recordings.empty()) {
+        std::fprintf(stderr, "vireon-recorder-emulator: no recordings could be read\n");
+        return false;
+    }
+    return true;
+}
 
+// Plays the recorder on a fresh pseudo-terminal, whose path goes to standard output.
+int Serve(const vireon::emulator::EmulatorConfig& config) {
+    using namespace vireon::emulator;
     PseudoTerminal pty;
     if (!pty.Valid()) {
         std::fprintf(stderr, "vireon-recorder-emulator: cannot open a pseudo-terminal\n");
@@ -140,4 +150,25 @@ int main(int argc, char** argv) {
     const EmulatorStats stats = emulator.Stats();
     std::fprintf(stderr, "vireon-recorder-emulator: %d download(s) served\n", stats.sessionsDone);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Emulated Vireon handheld recorder on a pseudo-terminal"};
+    Arguments arguments;
+    DefineOptions(app, arguments);
+    CLI11_PARSE(app, argc, argv);
+
+    if (!arguments.writeSettings.empty()) {
+        const vireon::emulator::WriteSettingsResult written =
+            vireon::emulator::WriteAccessCodes(arguments.writeSettings);
+        if (!written.ok) {
+            std::fprintf(stderr, "vireon-recorder-emulator: %s\n", written.error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (!CompleteConfig(arguments) || !LoadRecordings(arguments)) return 2;
+    return Serve(arguments.config);
 }

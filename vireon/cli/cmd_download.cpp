@@ -6,17 +6,21 @@
 // Recordings that could not be stored are kept in the data directory's "unstored"
 // folder, and the message gives the vireon-cli process command that stores them.
 // SIGINT and SIGTERM end the command promptly; what was stored stays stored.
+// The waiting, downloading, processing and storing is the core's DownloadRun; this
+// command parses its arguments and prints what the run tells it.
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -26,15 +30,13 @@
 #include "CliRegistry.h"
 #include "vireon/common/MessageCaptions.h"
 #include "vireon/common/WorkFolder.h"
-#include "vireon/device/DownloadControl.h"
-#include "vireon/record/FileProcess.h"
+#include "vireon/device/DownloadRun.h"
 #include "vireon/storage/RecordDatabase.h"
 
 namespace vireon::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using std::chrono::milliseconds;
 
 constexpr int kFftLfHf = hrv_index::FftRaw + static_cast<int>(hrv_index::BandLFHF);
 
@@ -45,13 +47,62 @@ struct DownloadCliOptions {
     bool once = false;
 };
 
+// The download attempts the run reports, in order, for the command's own thread
+// to print; a signal wakes the wait.
+class AttemptQueue {
+public:
+    // From the run thread.
+    void Push(DownloadAttempt attempt) {
+        {
+            std::lock_guard lock(mutex_);
+            attempts_.push_back(std::move(attempt));
+        }
+        changed_.notify_all();
+    }
+    // From the signal watcher: Wait returns from now on when nothing is queued.
+    void Wake() {
+        {
+            std::lock_guard lock(mutex_);
+            woken_ = true;
+        }
+        changed_.notify_all();
+    }
+    // The next attempt; nullopt once woken and nothing is queued.
+    std::optional<DownloadAttempt> Wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return woken_ || !attempts_.empty(); });
+        return PopLocked();
+    }
+    // The next attempt, woken or not (for a step that cannot be cut short).
+    std::optional<DownloadAttempt> WaitEvenIfWoken() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !attempts_.empty(); });
+        return PopLocked();
+    }
+    std::optional<DownloadAttempt> TryPop() {
+        std::lock_guard lock(mutex_);
+        return PopLocked();
+    }
+
+private:
+    std::optional<DownloadAttempt> PopLocked() {
+        if (attempts_.empty()) return std::nullopt;
+        DownloadAttempt attempt = std::move(attempts_.front());
+        attempts_.pop_front();
+        return attempt;
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<DownloadAttempt> attempts_;
+    bool woken_ = false;
+};
 
 // Ctrl-C and SIGTERM end the command promptly: the wait for the recorder ends, and
 // the download in progress is asked to stop (the action), so the port is released
 // properly and what was already stored stays stored.
 class InterruptWatch {
 public:
-    explicit InterruptWatch(EventLoop& loop) {
+    explicit InterruptWatch(AttemptQueue& queue) {
         sigset_t set;
         sigemptyset(&set);
         sigaddset(&set, SIGINT);
@@ -59,7 +110,7 @@ public:
         sigaddset(&set, SIGUSR1);
         // Before any other thread starts, so that every thread leaves these to sigwait.
         pthread_sigmask(SIG_BLOCK, &set, &previous_);
-        thread_ = std::thread([this, set, &loop] {
+        thread_ = std::thread([this, set, &queue] {
             int sig = 0;
             sigwait(&set, &sig);
             if (sig == SIGUSR1) return;
@@ -68,7 +119,7 @@ public:
                 signal_ = sig;
                 if (action_) action_();
             }
-            loop.Quit();
+            queue.Wake();
         });
     }
     ~InterruptWatch() {
@@ -103,11 +154,11 @@ private:
     std::thread thread_;
 };
 
-// While it lives, a signal asks the download control to stop.
+// While it lives, a signal asks the download run to stop.
 class StopOnInterrupt {
 public:
-    StopOnInterrupt(InterruptWatch& watch, CDownloadControl& control) : watch_(watch) {
-        watch_.SetAction([&control] { control.RequestStop(); });
+    StopOnInterrupt(InterruptWatch& watch, DownloadRun& run) : watch_(watch) {
+        watch_.SetAction([&run] { run.RequestStop(); });
     }
     ~StopOnInterrupt() { watch_.SetAction({}); }
     StopOnInterrupt(const StopOnInterrupt&) = delete;
@@ -125,13 +176,16 @@ std::string SignalName(int sig) {
 
 // A word for a POSIX shell: as it is when that is safe, else in single quotes.
 std::string ShellQuoted(const std::string& word) {
-    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                               "0123456789_./:@%+=,-") == std::string::npos;
+    const bool plain = !word.empty() && word.find_first_not_of(
+                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                            "0123456789_./:@%+=,-") == std::string::npos;
     if (plain) return word;
     std::string quoted = "'";
     for (char c : word) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
     }
     return quoted + "'";
 }
@@ -141,7 +195,8 @@ std::string ShellQuoted(const std::string& word) {
 // would have given them.
 std::string KeptText(const KeptRecordings& kept, const std::string& userId) {
     const size_t n = kept.files.size();
-    std::string text = std::to_string(n) + (n == 1 ? " recording was not stored and was kept " : " recordings were not stored and were kept ");
+    std::string text = std::to_string(n) + (n == 1 ? " recording was not stored and was kept "
+                                                   : " recordings were not stored and were kept ");
     std::string command = "vireon-cli";
     if (!Globals().dbPath.empty()) {
         std::error_code ec;
@@ -197,8 +252,8 @@ private:
         if (!terminal_) {
             if (shown / 10 == lastTenth_) return;
             lastTenth_ = shown / 10;
-            std::fprintf(stderr, "Receiving data %3d %%  user %s  records %d/%d\n", shown, user_.c_str(), received_,
-                         total_);
+            std::fprintf(stderr, "Receiving data %3d %%  user %s  records %d/%d\n", shown, user_.c_str(),
+                         received_, total_);
             return;
         }
         const int filled = shown * kWidth / 100;
@@ -256,76 +311,72 @@ void RunDownload(const DownloadCliOptions& options) {
     // of the data directory, and those not stored are kept there for good.
     WorkFolder work("vireon-download");
     if (work.Path().empty()) FailWith("cannot create a work folder in " + WorkFoldersRoot().string());
-    DownloadOptions downloadOptions;
-    if (options.port >= 0) downloadOptions.fixedDevice = downloadOptions.settings.DevicePath(options.port);
-    if (!options.device.empty()) downloadOptions.fixedDevice = options.device;
+    DownloadRunOptions runOptions;
+    if (options.port >= 0) runOptions.fixedDevice = runOptions.settings.DevicePath(options.port);
+    if (!options.device.empty()) runOptions.fixedDevice = options.device;
+    runOptions.database = database;
+    runOptions.processDirectory = work.Path();
 
-    EventLoop loop;
+    AttemptQueue attempts;
     TerminalProgress progress;
-    std::atomic<int> outcome{-1};
-    FileProcessResult result;
-    KeptRecordings kept;
-    int downloads = 0;
-    bool anyStored = false;
-    bool anySkipped = false;
-
-    std::unique_ptr<CDownloadControl> control;
-    DownloadHooks hooks;
+    DownloadRunHooks hooks;
     hooks.progress = &progress;
-    hooks.adapterPresence = [&](bool present) {
+    hooks.adapterPresence = [&user](bool present, const std::string& devicePath) {
         if (present)
-            std::fprintf(stderr, "Waiting for the recorder on %s (user %s)...\n", control->DevicePath().c_str(),
+            std::fprintf(stderr, "Waiting for the recorder on %s (user %s)...\n", devicePath.c_str(),
                          user.id.c_str());
         else
             std::fprintf(stderr, "Waiting for the recorder's adapter...\n");
     };
-    hooks.process = [&](const std::vector<fs::path>& files) {
-        FileProcessOptions fileOptions;
-        fileOptions.deleteRawFiles = true;
-        fileOptions.workDirectory = work.Path();
-        result = FileProcess(files, user.serialno, database, reporter, fileOptions);
-    };
-    hooks.kept = [&](const KeptRecordings& k) { kept = k; };
-    hooks.ended = [&](DownloadOutcome o) {
-        outcome = static_cast<int>(o);
-        loop.Quit();
-    };
+    hooks.ended = [&attempts](const DownloadAttempt& attempt) { attempts.Push(attempt); };
 
-    // Signals are blocked before the control starts its threads; the control is
-    // released before the watch.
-    InterruptWatch interrupts(loop);
-    control = std::make_unique<CDownloadControl>(loop, reporter, downloadOptions, hooks);
-    const StopOnInterrupt stopOnInterrupt(interrupts, *control);
-    control->SetUserName(user.name.empty() ? user.id : user.name);
-    control->OnInitialUpdate();
+    // Signals are blocked before the run starts its thread; the run is released
+    // before the watch.
+    InterruptWatch interrupts(attempts);
+    DownloadRun run(reporter, runOptions, hooks);
+    const StopOnInterrupt stopOnInterrupt(interrupts, run);
+    run.SetUser(DownloadUser{user.name.empty() ? user.id : user.name, user.serialno});
+    run.Start();
     std::fprintf(stderr, "Looking for the recorder...\n");
+    int downloads = 0;
+    bool anyStored = false;
+    bool anySkipped = false;
     while (true) {
-        outcome = -1;
-        kept = {};
-        loop.Run([&](int id) { control->OnTimer(id); }, std::chrono::hours(24 * 365));
-        // The listener ends at once; a streaming transfer cut short says Stopped.
-        if (interrupts.Interrupted()) control->Shutdown();
-        const int ended = outcome.load();
+        std::optional<DownloadAttempt> attempt = attempts.Wait();
+        if (!attempt) {
+            // Interrupted. Storing is not cut short: its outcome is awaited, so that
+            // what it stored is reported. Otherwise the run ends at once; a download
+            // cut short says Stopped.
+            if (run.Phase() == RunPhase::Processing) attempt = attempts.WaitEvenIfWoken();
+            run.Shutdown();
+            if (!attempt) attempt = attempts.TryPop();
+        }
+        const int ended = attempt ? static_cast<int>(attempt->outcome) : -1;
+        const KeptRecordings kept = attempt ? attempt->kept : KeptRecordings{};
         if (ended < 0 || ended == static_cast<int>(DownloadOutcome::Stopped)) {
             if (!interrupts.Interrupted()) continue;
             const int sig = interrupts.Signal();
             const std::string by = "interrupted by " + SignalName(sig);
             if (ended >= 0) {
                 // Cut short mid-download: nothing of it was stored.
-                if (!kept.Empty()) FailWithCode(by + " during a download; " + KeptText(kept, user.id), 128 + sig);
+                if (!kept.Empty())
+                    FailWithCode(by + " during a download; " + KeptText(kept, user.id), 128 + sig);
                 FailWithCode(by + " during a download; nothing of it was stored", 128 + sig);
             }
             if (downloads == 0) FailWithCode(by + " before a download; nothing was stored", 128 + sig);
             break;  // waiting for the next recorder: the downloads before stay stored
         }
+        const FileProcessResult& result = attempt->stored;
         switch (static_cast<DownloadOutcome>(ended)) {
             case DownloadOutcome::Processed:
                 ++downloads;
                 PrintStored(result);
                 anyStored = anyStored || result.stored;
                 anySkipped = anySkipped || !result.skipped.empty() || !kept.Empty();
-                if (!kept.Empty()) std::fprintf(stderr, "vireon-cli: %s\n", KeptText(kept, user.id).c_str());
-                else if (!result.stored) std::fprintf(stderr, "vireon-cli: no recording of this download was stored\n");
+                if (!kept.Empty())
+                    std::fprintf(stderr, "vireon-cli: %s\n", KeptText(kept, user.id).c_str());
+                else if (!result.stored)
+                    std::fprintf(stderr, "vireon-cli: no recording of this download was stored\n");
                 else if (!result.skipped.empty())
                     std::fprintf(stderr, "vireon-cli: %zu recordings of this download were not stored\n",
                                  result.skipped.size());
@@ -334,19 +385,23 @@ void RunDownload(const DownloadCliOptions& options) {
                 // The message went out through the reporter; the whole recordings read are kept.
                 if (!kept.Empty()) std::fprintf(stderr, "vireon-cli: %s\n", KeptText(kept, user.id).c_str());
                 Fail(1);
-            case DownloadOutcome::ConnectFailed:
             case DownloadOutcome::NoUser:
+                reporter.Report(kCaptionAttention, kNoUserMessage, ReportIcon::Warning);
+                Fail(1);
+            case DownloadOutcome::ConnectFailed:
             case DownloadOutcome::CannotSave:
                 Fail(1);  // the message went out through the reporter
             case DownloadOutcome::StreamFailed:
-                std::fprintf(stderr, "vireon-cli: the recorder fell silent during the transfer; nothing was stored\n");
+                std::fprintf(
+                    stderr, "vireon-cli: the recorder fell silent during the transfer; nothing was stored\n");
                 if (options.once) Fail(1);
                 continue;
             case DownloadOutcome::LineNeverQuiet:
-                std::fprintf(stderr,
-                             "vireon-cli: the line %s never went quiet after the recorder was answered; nothing was "
-                             "downloaded\n",
-                             Printable(control->DevicePath()).c_str());
+                std::fprintf(
+                    stderr,
+                    "vireon-cli: the line %s never went quiet after the recorder was answered; nothing was "
+                    "downloaded\n",
+                    Printable(attempt->devicePath).c_str());
                 if (options.once) Fail(1);
                 continue;
             case DownloadOutcome::PortLost:
@@ -363,11 +418,14 @@ void RunDownload(const DownloadCliOptions& options) {
 
 const CommandRegistrar registrar([](CLI::App& app) {
     auto options = std::make_shared<DownloadCliOptions>();
-    CLI::App* cmd = app.add_subcommand("download", "Wait for the recorder, download its recordings and store them");
+    CLI::App* cmd =
+        app.add_subcommand("download", "Wait for the recorder, download its recordings and store them");
     cmd->add_option("--user", options->userId, "ID of the user who owns the recordings")->required();
-    auto* port = cmd->add_option("--port", options->port, "Port number, turned into a device path by serial.devicePattern")
+    auto* port = cmd->add_option("--port", options->port,
+                                 "Port number, turned into a device path by serial.devicePattern")
                      ->check(CLI::NonNegativeNumber);
-    auto* device = cmd->add_option("--device", options->device, "Device path of the recorder's line (adapter or pseudo-terminal)");
+    auto* device = cmd->add_option("--device", options->device,
+                                   "Device path of the recorder's line (adapter or pseudo-terminal)");
     port->excludes(device);
     cmd->add_flag("--once", options->once, "Return after one download");
     cmd->callback([options] { RunDownload(*options); });

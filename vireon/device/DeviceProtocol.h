@@ -1,42 +1,34 @@
 #pragma once
 // CDeviceProtocol: frames the newer recorders' commands, reads their replies and
-// retries. Runs over its own serial port (115200 baud) or over a given byte stream.
+// retries, over a byte stream it is handed (it opens nothing itself). Its waits go
+// through the stream and the given clock; a stop request ends every command at once.
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "vireon/device/ByteStream.h"
+#include "vireon/device/DeviceClock.h"
+#include "vireon/device/DeviceCommands.h"
 #include "vireon/device/DeviceSettings.h"
 #include "vireon/device/FrameCodec.h"
-#include "vireon/device/SerialPort.h"
 
 namespace vireon {
 
-inline constexpr int kRecorderBaudRate = 115200;
-
 class CDeviceProtocol {
 public:
-    explicit CDeviceProtocol(DeviceSettings settings);
-
-    bool OpenPort(int portNumber);
-    bool OpenPath(const std::string& devicePath);
-    // Talks over `stream` (which must outlive the protocol) instead of the port.
-    void Attach(ByteStream& stream);
-    void ClosePort();
-    bool PortOpen() const { return portOpen_; }
-    // Once `stop` is set every command fails at once (the flag must outlive the protocol).
-    void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
-    int PortNumber() const { return portNumber_; }
+    // `line`, `clock` and `stop` (optional) must outlive the protocol.
+    CDeviceProtocol(DeviceSettings settings, ByteStream& line, DeviceClock& clock = SystemClock(),
+                    const std::atomic<bool>* stop = nullptr);
 
     void Flush();
     // Sends one frame for the command bytes (the check byte is added).
     bool SendFrame(std::span<const uint8_t> command);
-    // Reads one reply frame. 250 ms for its first byte, 250 ms of silence ends it; a
-    // reply still unfinished after kReplyTimeLimit is a data error.
+    // Reads one reply frame: kReplyWait for its first byte, kReplyWait of silence
+    // ends it; a reply still unfinished after kReplyTimeLimit is a data error.
     ReplyStatus ReceiveReply();
 
     bool Wake();
@@ -53,28 +45,19 @@ public:
     std::span<const uint8_t> Payload() const { return payload_; }
     int PayloadLength() const { return payloadLength_; }
 
-    static constexpr std::chrono::milliseconds kReplyWait{250};
-    static constexpr std::chrono::milliseconds kBlockGiveUpWait{1000};
-    // Far more than the longest reply takes at 115200 baud (10000 bytes: 0.9 s).
-    static constexpr std::chrono::milliseconds kReplyTimeLimit{2000};
-
 private:
-    using Accept = std::function<bool(std::span<const uint8_t>)>;
-    // Sends the command up to `attempts` times; fails at once after `missLimit`
-    // consecutive attempts without any reply.
-    bool Exchange(std::span<const uint8_t> command, int attempts, int missLimit, const Accept& accept,
-                  bool traceBlocks = false);
-    bool Unlock(uint8_t commandByte, const std::string& code);
-    ByteStream& Stream() { return attached_ ? *attached_ : static_cast<ByteStream&>(port_); }
+    // Sends the command up to the rule's attempts; fails at once after its miss
+    // limit of consecutive attempts without any reply.
+    bool Exchange(const CommandRule& rule, std::span<const uint8_t> command, bool traceBlocks = false);
+    bool Exchange(const CommandRule& rule) { return Exchange(rule, std::span<const uint8_t>(&rule.code, 1)); }
+    bool Unlock(const CommandRule& rule, const std::string& code);
 
     DeviceSettings settings_;
+    ByteStream& line_;
+    DeviceClock& clock_;
+    const std::atomic<bool>* stop_;
     std::vector<uint8_t> payload_;
     int payloadLength_ = 0;
-    int portNumber_ = -1;
-    bool portOpen_ = false;
-    CSerialPort port_;
-    ByteStream* attached_ = nullptr;
-    const std::atomic<bool>* stop_ = nullptr;
 };
 
 }  // namespace vireon

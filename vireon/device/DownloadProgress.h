@@ -1,7 +1,6 @@
 #pragma once
 // The face of a download in progress: user name, record counts, per cent. The
-// streaming download calls it from the listener thread, the command-protocol
-// download from the user-interface thread; never both at once.
+// download run calls it from its own thread (DownloadRun.h), one call at a time.
 #include <string>
 
 namespace vireon {

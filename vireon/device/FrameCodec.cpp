@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "vireon/device/DeviceCommands.h"
+
 namespace vireon {
 
 uint8_t CheckByte(std::span<const uint8_t> bytes) {
@@ -23,7 +25,8 @@ std::vector<uint8_t> BuildCommandFrame(std::span<const uint8_t> command) {
 }
 
 std::vector<uint8_t> BlockCommand(int blockNumber) {
-    return {'s', static_cast<uint8_t>((blockNumber >> 6) & 0x3F), static_cast<uint8_t>(blockNumber & 0x3F)};
+    return {command::kBlock.code, static_cast<uint8_t>((blockNumber >> 6) & 0x3F),
+            static_cast<uint8_t>(blockNumber & 0x3F)};
 }
 
 ReplyStatus ParseReply(std::span<const uint8_t> collected, bool sawEnd, std::vector<uint8_t>& payload) {
@@ -75,8 +78,15 @@ std::string ParseSerialText(std::span<const uint8_t> payload) {
 
 bool IsAcceptedInfoByte(uint8_t first) {
     switch (first) {
-        case 0x01: case 0x03: case 0x20: case 0x21: case 0x32: case 0x33: return true;
-        default: return false;
+        case 0x01:
+        case 0x03:
+        case 0x20:
+        case 0x21:
+        case 0x32:
+        case 0x33:
+            return true;
+        default:
+            return false;
     }
 }
 

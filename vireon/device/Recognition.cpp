@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "vireon/device/StopFlag.h"
-
 namespace vireon {
 
 Recognition RecogniseBlock(std::span<const uint8_t> block) {
@@ -26,20 +24,21 @@ RecorderKind Recognise(std::span<const uint8_t> block, ByteStream& stream, const
     AnswerDrain end = AnswerDrain::Quiet;
     if (r.zeros) stream.Write(kOlderAnswer.data(), kOlderAnswer.size());
     if (r.signatureAt >= 0) {
-        const auto deadline = std::chrono::steady_clock::now() + limits.drainLimit;
+        DeviceClock& clock = limits.clock ? *limits.clock : SystemClock();
+        const auto deadline = clock.Now() + limits.drainLimit;
         stream.Write(kNewerAnswer.data(), kNewerAnswer.size());
         while (stream.BytesAvailable() > 0) {
             if (StopRequested(limits.stop)) {
                 end = AnswerDrain::Stopped;
                 break;
             }
-            if (std::chrono::steady_clock::now() >= deadline) {
+            if (clock.Now() >= deadline) {
                 end = AnswerDrain::TimeLimit;
                 break;
             }
             stream.Flush();
             stream.Write(kNewerAnswer.data(), kNewerAnswer.size());
-            SleepUnlessStopped(limits.stop, std::chrono::milliseconds(100));
+            clock.SleepFor(kAnswerRepeatWait, limits.stop);
         }
     }
     if (drain) *drain = end;

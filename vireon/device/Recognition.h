@@ -8,6 +8,7 @@
 #include <span>
 
 #include "vireon/device/ByteStream.h"
+#include "vireon/device/DeviceClock.h"
 
 namespace vireon {
 
@@ -19,8 +20,8 @@ inline constexpr std::array<uint8_t, 4> kNewerSignature = {0xFF, 'w', 'w', 0xFE}
 inline constexpr std::array<uint8_t, 7> kNewerAnswer = {0xFF, 'q', 'q', 0xFE, 0x00, 0x00, 0x00};
 
 struct Recognition {
-    bool zeros = false;        // 10 or more zero bytes
-    int signatureAt = -1;      // first offset 0..15 of the signature, or -1
+    bool zeros = false;    // 10 or more zero bytes
+    int signatureAt = -1;  // first offset 0..15 of the signature, or -1
     RecorderKind Kind() const {
         return signatureAt >= 0 ? RecorderKind::Newer : zeros ? RecorderKind::Older : RecorderKind::None;
     }
@@ -36,15 +37,19 @@ inline constexpr std::chrono::milliseconds kAnswerDrainLimit{3000};
 // How the draining after a newer recorder's answer ended.
 enum class AnswerDrain { Quiet, TimeLimit, Stopped };
 
+// The newer recorder is answered again this long after each draining of the line.
+inline constexpr std::chrono::milliseconds kAnswerRepeatWait{100};
+
 struct RecognitionLimits {
     const std::atomic<bool>* stop = nullptr;  // set: give up at once
     std::chrono::milliseconds drainLimit = kAnswerDrainLimit;
+    DeviceClock* clock = nullptr;  // nullptr: real time
 };
 
 // Judges the block and sends the matching answers on `stream`. For a newer recorder
 // it then drains the line, answering again, until it stays quiet for 100 ms, a stop
 // is requested or the drain limit passed; `drain` (optional) tells which.
-RecorderKind Recognise(std::span<const uint8_t> block, ByteStream& stream, const RecognitionLimits& limits = {},
-                       AnswerDrain* drain = nullptr);
+RecorderKind Recognise(std::span<const uint8_t> block, ByteStream& stream,
+                       const RecognitionLimits& limits = {}, AnswerDrain* drain = nullptr);
 
 }  // namespace vireon

@@ -4,57 +4,44 @@
 
 namespace vireon {
 
-CRecorderLink::CRecorderLink(DeviceSettings settings, std::vector<std::string> fixedPaths)
-    : settings_(std::move(settings)), fixedPaths_(std::move(fixedPaths)), protocol_(settings_) {}
+std::vector<std::string> RecorderCandidates(const DeviceSettings& settings, const std::string& fixedDevice) {
+    if (!fixedDevice.empty()) return {fixedDevice};
+    std::vector<int> ports;
+    for (int n = 3; n <= 17; ++n) ports.push_back(n);
+    CPortFinder(settings.sysfsRoot).FindPorts(ports);
+    std::vector<std::string> paths;
+    for (int port : ports) paths.push_back(settings.DevicePath(port));
+    return paths;
+}
+
+CRecorderLink::CRecorderLink(DeviceSettings settings, LineOpener& opener, const std::atomic<bool>* stop)
+    : settings_(std::move(settings)), opener_(opener), stop_(stop) {}
 
 CRecorderLink::~CRecorderLink() { Disconnect(); }
 
-bool CRecorderLink::Connect() {
+bool CRecorderLink::Connect(const std::vector<std::string>& candidates) {
     Disconnect();
-    if (!fixedPaths_.empty()) {
-        for (size_t i = 0; i < fixedPaths_.size(); ++i) {
-            if (!protocol_.OpenPath(fixedPaths_[i])) continue;
-            if (!protocol_.Wake()) {
-                protocol_.ClosePort();
-                continue;
-            }
-            connectedPort_ = static_cast<int>(i);
-            return Handshake();
-        }
-        return false;
-    }
-    // COM3..COM17 unless the adapters' ports are found.
-    std::vector<int> candidates;
-    for (int n = 3; n <= 17; ++n) candidates.push_back(n);
-    CPortFinder(settings_.sysfsRoot).FindPorts(candidates);
-    for (int port : candidates) {
-        if (!protocol_.OpenPort(port)) continue;
-        if (!protocol_.Wake()) {
-            protocol_.ClosePort();
+    for (const std::string& path : candidates) {
+        if (StopRequested(stop_)) return false;
+        line_ = opener_.Open(path);
+        if (!line_) continue;
+        protocol_.emplace(settings_, *line_, opener_.Clock(), stop_);
+        if (!protocol_->Wake()) {
+            Disconnect();
             continue;
         }
-        connectedPort_ = port;
+        connectedPath_ = path;
         return Handshake();
     }
     return false;
 }
 
-bool CRecorderLink::ConnectOver(ByteStream& stream) {
-    Disconnect();
-    protocol_.Attach(stream);
-    if (!protocol_.Wake()) {
-        protocol_.ClosePort();
-        return false;
-    }
-    connectedPort_ = 0;
-    return Handshake();
-}
-
 bool CRecorderLink::Handshake() {
     std::array<uint8_t, kInfoLength> info{};
     std::vector<int> values;
-    const bool ok = protocol_.UnlockA() && protocol_.UnlockB() && protocol_.GetSerial(serial_) &&
-                    protocol_.GetInfo(info) && IsAcceptedInfoByte(info[0]) && protocol_.GetParameters(values);
+    const bool ok = protocol_->UnlockA() && protocol_->UnlockB() && protocol_->GetSerial(serial_) &&
+                    protocol_->GetInfo(info) && IsAcceptedInfoByte(info[0]) &&
+                    protocol_->GetParameters(values);
     // A recorder that claims blocks but no blocks per record could not be split
     // into recordings; it is refused like one that does not answer.
     const RecorderParameters p = NameParameters(values);
@@ -67,13 +54,14 @@ bool CRecorderLink::Handshake() {
 }
 
 bool CRecorderLink::ReadBlock(int blockNumber, std::vector<float>& values) {
+    if (!protocol_) return false;
     const RecorderParameters p = Parameters();
     int failures = 0;
     std::vector<uint8_t> payload;
     while (true) {
         int length = 0;
-        if (!protocol_.ReadBlock(blockNumber, payload, length)) {
-            if (!protocol_.Wake()) return false;
+        if (!protocol_->ReadBlock(blockNumber, payload, length)) {
+            if (!protocol_->Wake()) return false;
             if (++failures >= kBlockFailureLimit) return false;
             continue;
         }
@@ -89,13 +77,14 @@ bool CRecorderLink::ReadBlock(int blockNumber, std::vector<float>& values) {
 }
 
 bool CRecorderLink::Finish() {
-    if (connectedPort_ < 0) return false;
-    return protocol_.Finish();
+    if (!protocol_) return false;
+    return protocol_->Finish();
 }
 
 void CRecorderLink::Disconnect() {
-    protocol_.ClosePort();
-    connectedPort_ = -1;
+    protocol_.reset();
+    line_.reset();
+    connectedPath_.clear();
 }
 
 }  // namespace vireon

@@ -1,53 +1,58 @@
 #pragma once
 // CRecorderLink: one command-protocol download's connection to a newer recorder:
-// finds it on the candidate ports, unlocks it, reads its parameters, reads and
-// decodes blocks, and finishes.
+// finds it among the candidate lines, unlocks it, reads its parameters, reads and
+// decodes blocks, and finishes. Lines are opened by the opener it is given.
+#include <atomic>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "vireon/device/DeviceProtocol.h"
+#include "vireon/device/LineOpener.h"
 
 namespace vireon {
 
+// The lines a command download tries: `fixedDevice` alone when given, else the
+// adapters' ports that the port finder sees, else ports 3 to 17; ports become
+// device paths through the settings' device pattern.
+std::vector<std::string> RecorderCandidates(const DeviceSettings& settings, const std::string& fixedDevice);
+
 class CRecorderLink {
 public:
-    // `fixedPaths`, when given, are the only candidate devices (a named device
-    // instead of the adapter discovery).
-    explicit CRecorderLink(DeviceSettings settings, std::vector<std::string> fixedPaths = {});
+    // `opener` and `stop` (optional) must outlive the link; once `stop` is set every
+    // command fails at once.
+    CRecorderLink(DeviceSettings settings, LineOpener& opener, const std::atomic<bool>* stop = nullptr);
     ~CRecorderLink();
     CRecorderLink(const CRecorderLink&) = delete;
     CRecorderLink& operator=(const CRecorderLink&) = delete;
 
-    // Tries the candidate ports in order; the first that answers the wake is the
+    // Tries the candidate lines in order; the first that answers the wake is the
     // recorder, and the rest of the connect runs on it alone.
-    bool Connect();
-    // Connects over a given stream (which must outlive the link).
-    bool ConnectOver(ByteStream& stream);
+    bool Connect(const std::vector<std::string>& candidates);
     // Block n as sample values; checks the payload length against the parameters.
     bool ReadBlock(int blockNumber, std::vector<float>& values);
     bool Finish();
     void Disconnect();
-    // Once `stop` is set every command fails at once (the flag must outlive the link).
-    void SetStopFlag(const std::atomic<bool>* stop) { protocol_.SetStopFlag(stop); }
 
-    bool Connected() const { return connectedPort_ >= 0; }
-    // The port number that answered (the candidate's index for fixed paths).
-    int ConnectedPort() const { return connectedPort_; }
+    bool Connected() const { return protocol_.has_value(); }
+    // The device path of the line that answered; empty when not connected.
+    const std::string& ConnectedPath() const { return connectedPath_; }
     const std::vector<int>& ParameterValues() const { return parameters_; }
     RecorderParameters Parameters() const { return NameParameters(parameters_); }
     const std::string& Serial() const { return serial_; }
 
-    static constexpr int kBlockFailureLimit = 3;
-
 private:
-    // Unlock, serial, info and parameters on the port that answered the wake.
+    // Unlock, serial, info and parameters on the line that answered the wake.
     bool Handshake();
 
     DeviceSettings settings_;
-    std::vector<std::string> fixedPaths_;
+    LineOpener& opener_;
+    const std::atomic<bool>* stop_;
     std::vector<int> parameters_;
-    CDeviceProtocol protocol_;
-    int connectedPort_ = -1;
+    std::unique_ptr<ByteStream> line_;
+    std::optional<CDeviceProtocol> protocol_;
+    std::string connectedPath_;
     std::string serial_;
 };
 

@@ -6,23 +6,22 @@
 
 namespace vireon {
 
-TransferResult StreamTransfer(ByteStream& stream, StreamEvents& events, const std::atomic<bool>& keepGoing,
-                              std::chrono::milliseconds silenceLimit) {
-    using Clock = std::chrono::steady_clock;
+TransferResult StreamTransfer(ByteStream& stream, StreamEvents& events, const std::atomic<bool>& stop,
+                              DeviceClock& clock, std::chrono::milliseconds silenceLimit) {
     using std::chrono::milliseconds;
     stream.Write(kOlderAnswer.data(), kOlderAnswer.size());
     StreamDecoder decoder(events);
-    auto lastByte = Clock::now();
+    auto lastByte = clock.Now();
     uint8_t chunk[4096];
-    while (keepGoing.load()) {
+    while (!stop.load()) {
         const size_t n = stream.Read(chunk, sizeof chunk);
         if (n > 0) {
             decoder.Feed({chunk, n});
-            lastByte = Clock::now();
+            lastByte = clock.Now();
             if (decoder.Complete()) return TransferResult::Completed;
             continue;
         }
-        const auto idle = std::chrono::duration_cast<milliseconds>(Clock::now() - lastByte);
+        const auto idle = std::chrono::duration_cast<milliseconds>(clock.Now() - lastByte);
         if (idle > silenceLimit) return TransferResult::Failed;
         stream.WaitReadable(std::min(milliseconds(100), silenceLimit - idle + milliseconds(1)));
     }

@@ -1,6 +1,10 @@
-#include "vireon/device/DownloadControl.h"
+#include "vireon/device/DownloadRun.h"
+#include "vireon/device/Recognition.h"
+#include "vireon/device/StreamTransfer.h"
 
+#include <condition_variable>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -12,17 +16,21 @@ namespace {
 
 namespace fs = std::filesystem;
 using emulator::RecorderGeneration;
-using test::EmulatedRecorder;
 using std::chrono::milliseconds;
+using test::EmulatedRecorder;
 
-// Records what the download showed; called from the listener or the UI thread.
+// Records what the download showed; called from the run thread.
 class RecordingProgress final : public DownloadProgress {
 public:
     std::function<void(int percent)> onUpdate;
+    std::function<void()> onBegin;
     void Begin(const std::string& user, int total) override {
-        std::lock_guard lock(mutex_);
-        user_ = user;
-        totals_.push_back(total);
+        {
+            std::lock_guard lock(mutex_);
+            user_ = user;
+            totals_.push_back(total);
+        }
+        if (onBegin) onBegin();
     }
     void SetTotal(int total) override {
         std::lock_guard lock(mutex_);
@@ -39,10 +47,22 @@ public:
         std::lock_guard lock(mutex_);
         ++ends_;
     }
-    std::string User() const { std::lock_guard lock(mutex_); return user_; }
-    std::vector<int> Totals() const { std::lock_guard lock(mutex_); return totals_; }
-    std::vector<std::pair<int, int>> Updates() const { std::lock_guard lock(mutex_); return updates_; }
-    int Ends() const { std::lock_guard lock(mutex_); return ends_; }
+    std::string User() const {
+        std::lock_guard lock(mutex_);
+        return user_;
+    }
+    std::vector<int> Totals() const {
+        std::lock_guard lock(mutex_);
+        return totals_;
+    }
+    std::vector<std::pair<int, int>> Updates() const {
+        std::lock_guard lock(mutex_);
+        return updates_;
+    }
+    int Ends() const {
+        std::lock_guard lock(mutex_);
+        return ends_;
+    }
 
 private:
     mutable std::mutex mutex_;
@@ -52,14 +72,23 @@ private:
     int ends_ = 0;
 };
 
-// A download control on an event loop, with every hook recorded.
+// Whether the owner holds the run in its `ended` call until Release (an owner slow
+// to answer), so that a run in virtual time does not race on to the next attempt.
+enum class Hold { Never, AfterAttempt };
+
+// A download run with every owner call recorded, as an owner on another thread
+// sees them.
 class Harness {
 public:
-    Harness(DownloadOptions options, const std::string& user) {
-        DownloadHooks hooks;
-        hooks.adapterPresence = [this](bool present) { presence.push_back(present); };
+    Harness(DownloadRunOptions options, const std::string& user, Hold hold = Hold::Never) : hold_(hold) {
+        DownloadRunHooks hooks;
+        hooks.adapterPresence = [this](bool present, const std::string&) {
+            std::lock_guard lock(mutex_);
+            presence.push_back(present);
+        };
         hooks.progress = &progress;
-        hooks.process = [this](const std::vector<fs::path>& files) {
+        options.store = [this](const std::vector<fs::path>& files, const DownloadUser&) {
+            std::lock_guard lock(mutex_);
             processed = files;
             processedBytes.clear();
             for (const fs::path& f : files) processedBytes.push_back(test::FileBytes(f));
@@ -67,44 +96,114 @@ public:
             // A store consumes the files it stored.
             if (storeSucceeds)
                 for (const fs::path& f : files) fs::remove(f);
+            return FileProcessResult{};
         };
-        hooks.kept = [this](const KeptRecordings& k) { kept.push_back(k); };
-        hooks.ended = [this](DownloadOutcome o) {
-            outcome = static_cast<int>(o);
-            loop.Quit();
+        hooks.ended = [this](const DownloadAttempt& attempt) {
+            {
+                std::lock_guard lock(mutex_);
+                attempts_.push_back(attempt);
+                if (!attempt.kept.Empty()) kept.push_back(attempt.kept);
+                devicePath = attempt.devicePath;
+            }
+            changed_.notify_all();
+            if (hold_ == Hold::Never) return;
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return releasedForGood_ || released_ >= attempts_.size(); });
         };
-        control = std::make_unique<CDownloadControl>(loop, reporter, std::move(options), std::move(hooks));
-        control->SetUserName(user);
-        control->OnInitialUpdate();
+        run = std::make_unique<DownloadRun>(reporter, std::move(options), std::move(hooks));
+        run->SetUser(DownloadUser{user, 1});
     }
-    // Runs the UI thread until a download attempt ended; -1 when none did in time.
-    int RunUntilEnded(milliseconds timeout = milliseconds(30000)) {
-        loop.Run([this](int id) { control->OnTimer(id); }, timeout);
-        return outcome;
+    ~Harness() {
+        {
+            std::lock_guard lock(mutex_);
+            releasedForGood_ = true;
+        }
+        changed_.notify_all();
+        run->Shutdown();
     }
-    int Outcome() const { return outcome; }
+    // Lets the run go on after the attempts ended so far.
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = attempts_.size();
+        }
+        changed_.notify_all();
+    }
+    std::vector<bool> Presence() const {
+        std::lock_guard lock(mutex_);
+        return presence;
+    }
 
-    EventLoop loop;
+    // Starts the run once the test has set up its owner.
+    void Start() { run->Start(); }
+    // Starts the run when it has not been, and waits for the next download attempt to
+    // end; its outcome, or -1 when none did in time.
+    int RunUntilEnded(milliseconds timeout = milliseconds(30000)) {
+        Start();
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, timeout, [this] { return attempts_.size() > seen_; })) return -1;
+        return static_cast<int>(attempts_[seen_++].outcome);
+    }
+    int Outcome() const {
+        std::lock_guard lock(mutex_);
+        return attempts_.empty() ? -1 : static_cast<int>(attempts_.back().outcome);
+    }
+    // After an attempt the run looks for the adapter again.
+    bool DiscoveryResumes() const {
+        for (int i = 0; i < 2000; ++i) {
+            if (run->Phase() == RunPhase::Discovering) return true;
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        return false;
+    }
+    // The same for a run held after its attempt in virtual time: once let go, it
+    // opens the line again to look for the adapter.
+    bool DiscoveryResumes(const emulator::VirtualLineOpener& opener) {
+        const int before = opener.Opens();
+        Release();
+        for (int i = 0; i < 2000; ++i) {
+            if (opener.Opens() > before) return true;
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        return false;
+    }
+
     CollectingReporter reporter;
     RecordingProgress progress;
     std::vector<bool> presence;
     std::vector<fs::path> processed;
     std::vector<std::vector<uint8_t>> processedBytes;
-    bool storeSucceeds = true;
+    std::atomic<bool> storeSucceeds{true};
     std::vector<KeptRecordings> kept;
+    std::string devicePath;
     int processCalls = 0;
-    std::atomic<int> outcome{-1};
-    std::unique_ptr<CDownloadControl> control;
+    std::unique_ptr<DownloadRun> run;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<DownloadAttempt> attempts_;
+    size_t seen_ = 0;
+    const Hold hold_;
+    size_t released_ = 0;
+    bool releasedForGood_ = false;
 };
 
 constexpr int Processed = static_cast<int>(DownloadOutcome::Processed);
 
-DownloadOptions Options(const fs::path& work, const std::string& device) {
-    DownloadOptions o;
+DownloadRunOptions Options(const fs::path& work, const std::string& device) {
+    DownloadRunOptions o;
     o.settings = test::TestDeviceSettings();
     o.fixedDevice = device;
     o.workDirectory = work;
     o.keptDirectory = work / "kept";
+    return o;
+}
+
+// The same, on a recorder in this process whose line lives in virtual time.
+DownloadRunOptions VirtualOptions(const fs::path& work, test::VirtualRecorder& recorder) {
+    DownloadRunOptions o = Options(work, test::VirtualRecorder::kVirtualPath);
+    o.opener = &recorder.opener;
     return o;
 }
 
@@ -136,7 +235,7 @@ void ExpectInOneDownloadFolder(const std::vector<fs::path>& files, const fs::pat
     for (const fs::path& f : files) EXPECT_EQ(f.parent_path(), folder) << f;
 }
 
-TEST(DownloadControl, StreamingDownloadFoundThroughTheAdapterIsByteExact) {
+TEST(DownloadRun, StreamingDownloadFoundThroughTheAdapterIsByteExact) {
     test::TempFolder work;
     test::TempFolder sysfs;
     const auto samples = test::SampleFiles();
@@ -153,14 +252,14 @@ TEST(DownloadControl, StreamingDownloadFoundThroughTheAdapterIsByteExact) {
     fs::create_directories(sysfs.Path() / "class/tty");
     fs::create_directory_symlink(fs::path("../../devices/pci0000:00/usb1/1-1/1-1:1.0") / tty / "tty" / tty,
                                  sysfs.Path() / "class/tty" / tty);
-    DownloadOptions options = Options(work.Path(), "");
+    DownloadRunOptions options = Options(work.Path(), "");
     options.settings.devicePattern = "/dev/pts/%d";
     options.settings.sysfsRoot = sysfs.Path().string();
 
     Harness h(std::move(options), "Alice");
     ASSERT_EQ(h.RunUntilEnded(), Processed);
-    EXPECT_EQ(h.presence, std::vector<bool>{true});
-    EXPECT_EQ(h.control->DevicePath(), recorder.Path());
+    EXPECT_EQ(h.Presence(), std::vector<bool>{true});
+    EXPECT_EQ(h.devicePath, recorder.Path());
     ASSERT_EQ(h.processCalls, 1);
     ASSERT_EQ(h.processed.size(), 3u);
     ExpectInOneDownloadFolder(h.processed, work.Path());
@@ -179,12 +278,13 @@ TEST(DownloadControl, StreamingDownloadFoundThroughTheAdapterIsByteExact) {
     EXPECT_EQ(updates.front(), std::make_pair(1, 0));
     EXPECT_EQ(updates.back().second, 2);
     EXPECT_EQ(h.progress.Ends(), 1);
-    EXPECT_TRUE(h.loop.TimerActive(kDiscoveryTimer));
+    EXPECT_TRUE(h.DiscoveryResumes());
 }
 
-TEST(DownloadControl, CommandProtocolDownloadWritesOneFilePerTenBlocks) {
+TEST(DownloadRun, CommandProtocolDownloadWritesOneFilePerTenBlocks) {
     test::TempFolder work;
-    const std::vector<std::vector<uint16_t>> recordings{test::MakeRecording(372, 1), test::MakeRecording(372, 2)};
+    const std::vector<std::vector<uint16_t>> recordings{test::MakeRecording(372, 1),
+                                                        test::MakeRecording(372, 2)};
     auto config = test::RecorderConfig(RecorderGeneration::Command, recordings);
     config.blocksPerRecord = 10;
     config.extraBlocks = 5;
@@ -207,49 +307,51 @@ TEST(DownloadControl, CommandProtocolDownloadWritesOneFilePerTenBlocks) {
     EXPECT_EQ(h.progress.Updates().back(), std::make_pair(100 * 24 / 25, 2));
 }
 
-TEST(DownloadControl, SilenceMidStreamFailsAfterFiveSecondsAndDeletesTheFiles) {
+// Virtual time: the five seconds of silence pass without waiting for them.
+TEST(DownloadRun, SilenceMidStreamFailsAfterFiveSecondsAndDeletesTheFiles) {
     test::TempFolder work;
-    auto config = test::RecorderConfig(RecorderGeneration::Streaming,
-                                       {test::MakeRecording(500, 1), test::MakeRecording(500, 2),
-                                        test::MakeRecording(500, 3)});
+    auto config = test::RecorderConfig(
+        RecorderGeneration::Streaming,
+        {test::MakeRecording(500, 1), test::MakeRecording(500, 2), test::MakeRecording(500, 3)});
     // Two whole records and 200 values of the third, then nothing.
     config.stopAfterStreamBytes = 5 + 1000 + 2 + 1000 + 2 + 400;
-    EmulatedRecorder recorder(config);
-    Harness h(Options(work.Path(), recorder.Path()), "Carol");
+    test::VirtualRecorder recorder(config);
+    Harness h(VirtualOptions(work.Path(), recorder), "Carol", Hold::AfterAttempt);
     // Progress comes at 1128 values, inside the third record: the first two files are there.
     std::atomic<bool> filesSeen{false};
     h.progress.onUpdate = [&](int percent) {
-        // On the listener's thread, which owns the download list meanwhile.
-        const auto files = h.control->DownloadFiles();
-        if (percent == 1 && files.size() == 2 && fs::exists(files[0]) && fs::exists(files[1])) filesSeen = true;
+        if (percent == 1 && FilesUnder(work.Path()).size() == 2) filesSeen = true;
     };
+    std::chrono::milliseconds streamStart{-1};
+    h.progress.onBegin = [&] { streamStart = recorder.clock.Elapsed(); };
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(h.RunUntilEnded(), static_cast<int>(DownloadOutcome::StreamFailed));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(5000));
+    EXPECT_GE(recorder.clock.Elapsed() - streamStart, kStreamSilenceLimit);
+    EXPECT_LT(recorder.clock.Elapsed() - streamStart, kStreamSilenceLimit + milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(5000)) << "no real waiting";
     EXPECT_TRUE(filesSeen);
     EXPECT_TRUE(FilesUnder(work.Path()).empty());
     EXPECT_TRUE(FoldersIn(work.Path()).empty());
     EXPECT_EQ(h.processCalls, 0);
     EXPECT_TRUE(h.reporter.Empty());  // silently
-    EXPECT_TRUE(h.loop.TimerActive(kDiscoveryTimer));
+    EXPECT_TRUE(h.DiscoveryResumes(recorder.opener));
 }
 
-TEST(DownloadControl, RecorderTalkingWithoutAUserGetsTheMessage) {
+// No user selected: the run does not ask, it ends the attempt with NoUser for the
+// owner to show, and deletes nothing but its own files.
+TEST(DownloadRun, RecorderTalkingWithoutAUserEndsWithNoUser) {
     test::TempFolder work;
-    EmulatedRecorder recorder(test::RecorderConfig(RecorderGeneration::Streaming, {test::MakeRecording(100, 1)}));
-    Harness h(Options(work.Path(), recorder.Path()), "");
+    test::VirtualRecorder recorder(
+        test::RecorderConfig(RecorderGeneration::Streaming, {test::MakeRecording(100, 1)}));
+    Harness h(VirtualOptions(work.Path(), recorder), "", Hold::AfterAttempt);
     ASSERT_EQ(h.RunUntilEnded(), static_cast<int>(DownloadOutcome::NoUser));
-    const auto reports = h.reporter.Entries();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].caption, "Attention");
-    EXPECT_EQ(reports[0].text, "Please create a new user before sending ECG data. ");
-    EXPECT_EQ(reports[0].icon, ReportIcon::Warning);
+    EXPECT_TRUE(h.reporter.Empty()) << "the owner shows the outcome";
     EXPECT_TRUE(FilesUnder(work.Path()).empty());
     EXPECT_EQ(h.progress.Ends(), 0);
-    EXPECT_TRUE(h.loop.TimerActive(kDiscoveryTimer));
+    EXPECT_TRUE(h.DiscoveryResumes(recorder.opener));
 }
 
-TEST(DownloadControl, RefusedNewerRecorderAsksToSendAgain) {
+TEST(DownloadRun, RefusedNewerRecorderAsksToSendAgain) {
     struct Case {
         const char* name;
         std::function<void(emulator::EmulatorConfig&)> change;
@@ -262,8 +364,8 @@ TEST(DownloadControl, RefusedNewerRecorderAsksToSendAgain) {
         test::TempFolder work;
         auto config = test::RecorderConfig(RecorderGeneration::Command, {test::MakeRecording(100, 1)});
         c.change(config);
-        EmulatedRecorder recorder(config);
-        Harness h(Options(work.Path(), recorder.Path()), "Dave");
+        test::VirtualRecorder recorder(config);
+        Harness h(VirtualOptions(work.Path(), recorder), "Dave", Hold::AfterAttempt);
         ASSERT_EQ(h.RunUntilEnded(), static_cast<int>(DownloadOutcome::ConnectFailed)) << c.name;
         const auto reports = h.reporter.Entries();
         ASSERT_EQ(reports.size(), 1u) << c.name;
@@ -275,14 +377,15 @@ TEST(DownloadControl, RefusedNewerRecorderAsksToSendAgain) {
     }
 }
 
-TEST(DownloadControl, BlockFailureKeepsTheWholeRecordingsReadSoFar) {
+TEST(DownloadRun, BlockFailureKeepsTheWholeRecordingsReadSoFar) {
     test::TempFolder work;
-    const std::vector<std::vector<uint16_t>> recordings{test::MakeRecording(372, 1), test::MakeRecording(372, 2)};
+    const std::vector<std::vector<uint16_t>> recordings{test::MakeRecording(372, 1),
+                                                        test::MakeRecording(372, 2)};
     auto config = test::RecorderConfig(RecorderGeneration::Command, recordings);
     config.blocksPerRecord = 10;
     config.stopAfterBlock = 12;
-    EmulatedRecorder recorder(config);
-    Harness h(Options(work.Path(), recorder.Path()), "Erin");
+    test::VirtualRecorder recorder(config);
+    Harness h(VirtualOptions(work.Path(), recorder), "Erin", Hold::AfterAttempt);
     ASSERT_EQ(h.RunUntilEnded(), static_cast<int>(DownloadOutcome::BlockFailed));
     const auto reports = h.reporter.Entries();
     ASSERT_EQ(reports.size(), 1u);
@@ -297,92 +400,96 @@ TEST(DownloadControl, BlockFailureKeepsTheWholeRecordingsReadSoFar) {
     EXPECT_TRUE(kept.AllInFolder());
     EXPECT_EQ(test::FileBytes(kept.files[0]), test::FloatBytes(recordings[0]));
     EXPECT_EQ(fs::status(kept.folder).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(h.control->DownloadFiles(), kept.files);
     EXPECT_EQ(FilesUnder(work.Path()), kept.files);
     EXPECT_EQ(FoldersIn(work.Path()), std::vector<fs::path>{work.Path() / "kept"});
 }
 
 // Two downloads whose store failed: each one's recordings are kept in a folder of
 // their own, and none overwrites the other's, although the files had the same names.
-TEST(DownloadControl, RecordingsNotStoredAreKeptAndNeverOverwritten) {
+TEST(DownloadRun, RecordingsNotStoredAreKeptAndNeverOverwritten) {
     test::TempFolder work;
     auto config = test::RecorderConfig(RecorderGeneration::Streaming,
                                        {test::MakeRecording(400, 1), test::MakeRecording(400, 2)});
     config.sessions = 2;
     config.pauseBetweenSessions = milliseconds(200);
-    EmulatedRecorder recorder(config);
-    Harness h(Options(work.Path(), recorder.Path()), "Hana");
+    test::VirtualRecorder recorder(config);
+    Harness h(VirtualOptions(work.Path(), recorder), "Hana", Hold::AfterAttempt);
     h.storeSucceeds = false;
+    std::vector<std::vector<std::vector<uint8_t>>> processedBytes;
     for (int download = 0; download < 2; ++download) {
-        h.outcome = -1;
         ASSERT_EQ(h.RunUntilEnded(), Processed) << download;
+        processedBytes.push_back(h.processedBytes);
+        h.Release();
     }
     ASSERT_EQ(h.processCalls, 2);
     ASSERT_EQ(h.kept.size(), 2u);
     EXPECT_NE(h.kept[0].folder, h.kept[1].folder);
-    for (const KeptRecordings& kept : h.kept) {
+    for (size_t i = 0; i < 2; ++i) {
+        const KeptRecordings& kept = h.kept[i];
         EXPECT_EQ(kept.folder.parent_path(), work.Path() / "kept");
-        ASSERT_EQ(kept.files, (std::vector<fs::path>{kept.folder / "01 ECG File 1", kept.folder / "02 ECG File 2"}));
-        EXPECT_EQ(test::FileBytes(kept.files[0]), h.processedBytes[0]);
-        EXPECT_EQ(test::FileBytes(kept.files[1]), h.processedBytes[1]);
+        ASSERT_EQ(kept.files,
+                  (std::vector<fs::path>{kept.folder / "01 ECG File 1", kept.folder / "02 ECG File 2"}));
+        EXPECT_EQ(test::FileBytes(kept.files[0]), processedBytes[i][0]);
+        EXPECT_EQ(test::FileBytes(kept.files[1]), processedBytes[i][1]);
     }
+    h.run->Shutdown();
     EXPECT_EQ(FilesUnder(work.Path()).size(), 4u);
     // The download folders themselves are gone.
     EXPECT_EQ(FoldersIn(work.Path()), std::vector<fs::path>{work.Path() / "kept"});
 }
 
-TEST(DownloadControl, ShutdownDuringAStreamStopsAndProcessesNothing) {
+TEST(DownloadRun, ShutdownDuringAStreamStopsAndProcessesNothing) {
     test::TempFolder work;
     auto config = test::RecorderConfig(RecorderGeneration::Streaming,
                                        {test::MakeRecording(300, 1), test::MakeRecording(300, 2)});
     config.stopAfterStreamBytes = 5 + 600 + 2 + 100;
     EmulatedRecorder recorder(config);
     Harness h(Options(work.Path(), recorder.Path()), "Finn");
-    for (int i = 0; i < 100 && FilesUnder(work.Path()).empty(); ++i)
-        h.loop.Run([&](int id) { h.control->OnTimer(id); }, milliseconds(50));
+    h.Start();
+    for (int i = 0; i < 500 && FilesUnder(work.Path()).empty(); ++i)
+        std::this_thread::sleep_for(milliseconds(10));
     ASSERT_EQ(FilesUnder(work.Path()).size(), 1u);
-    h.control->Shutdown();
+    h.run->Shutdown();
     EXPECT_EQ(h.Outcome(), static_cast<int>(DownloadOutcome::Stopped));
     EXPECT_TRUE(FilesUnder(work.Path()).empty());
     EXPECT_TRUE(FoldersIn(work.Path()).empty());
     EXPECT_EQ(h.processCalls, 0);
 }
 
-TEST(DownloadControl, AdapterWithoutARecorderKeepsListening) {
+TEST(DownloadRun, AdapterWithoutARecorderKeepsListening) {
     test::TempFolder work;
     emulator::PseudoTerminal quiet;
     Harness h(Options(work.Path(), quiet.SlavePath()), "Gina");
     EXPECT_EQ(h.RunUntilEnded(milliseconds(2600)), -1);
-    EXPECT_EQ(h.presence, std::vector<bool>{true});
-    EXPECT_FALSE(h.loop.TimerActive(kDiscoveryTimer));  // a listener holds the port
+    EXPECT_EQ(h.Presence(), std::vector<bool>{true});
+    EXPECT_EQ(h.run->Phase(), RunPhase::Listening);  // a listener holds the port
     EXPECT_TRUE(h.reporter.Empty());
 }
 
-
 // A line that goes on sending after the answer is given up on after the drain
-// limit, and the adapter is looked for again.
-TEST(DownloadControl, LineThatNeverGoesQuietEndsTheAttempt) {
+// limit (in virtual time), and the adapter is looked for again.
+TEST(DownloadRun, LineThatNeverGoesQuietEndsTheAttempt) {
     test::TempFolder work;
     auto config = test::RecorderConfig(RecorderGeneration::Command, {test::MakeRecording(100, 1)});
     config.endlessAnnounce = true;
-    EmulatedRecorder recorder(config);
-    Harness h(Options(work.Path(), recorder.Path()), "Ivan");
-    const auto start = std::chrono::steady_clock::now();
+    test::VirtualRecorder recorder(config);
+    Harness h(VirtualOptions(work.Path(), recorder), "Ivan", Hold::AfterAttempt);
     ASSERT_EQ(h.RunUntilEnded(milliseconds(15000)), static_cast<int>(DownloadOutcome::LineNeverQuiet));
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, kAnswerDrainLimit);
-    EXPECT_LT(took, kAnswerDrainLimit + milliseconds(3000));
+    // One discovery period, then the drain limit.
+    const auto took = recorder.clock.Elapsed();
+    EXPECT_GE(took, DownloadRun::kDiscoveryPeriod + kAnswerDrainLimit);
+    EXPECT_LT(took, DownloadRun::kDiscoveryPeriod + kAnswerDrainLimit + milliseconds(1000));
     EXPECT_EQ(recorder.Requests("wake"), 0);
     EXPECT_EQ(h.processCalls, 0);
     EXPECT_TRUE(FilesUnder(work.Path()).empty());
     EXPECT_TRUE(h.reporter.Empty());
-    EXPECT_TRUE(h.loop.TimerActive(kDiscoveryTimer));
+    EXPECT_TRUE(h.DiscoveryResumes(recorder.opener));
 }
 
 // A stop request from another thread (a signal watcher) ends both waits promptly:
 // the answering of a line that never goes quiet, and a command download whose
 // recorder stopped replying. The whole recording read before is kept.
-TEST(DownloadControl, StopRequestEndsTheDownloadPromptly) {
+TEST(DownloadRun, StopRequestEndsTheDownloadPromptly) {
     struct Case {
         const char* name;
         emulator::EmulatorConfig config;
@@ -408,22 +515,18 @@ TEST(DownloadControl, StopRequestEndsTheDownloadPromptly) {
         h.progress.onUpdate = [&](int percent) {
             if (c.stopAtPercent >= 0 && percent >= c.stopAtPercent) reached = true;
         };
-        if (c.stopAtPercent < 0) reached = true;
-        std::atomic<bool> done{false};
-        std::chrono::steady_clock::time_point stoppedAt{};
-        std::thread watcher([&] {
-            while (!done && !reached) std::this_thread::sleep_for(milliseconds(5));
-            // Past the recognition of the block, well inside the stalled read.
-            std::this_thread::sleep_for(milliseconds(c.stopAtPercent < 0 ? 1500 : 300));
-            stoppedAt = std::chrono::steady_clock::now();
-            h.control->RequestStop();
-            h.loop.Quit();
-        });
-        h.RunUntilEnded(milliseconds(20000));
-        h.control->Shutdown();
+        h.Start();
+        if (c.stopAtPercent < 0) {
+            while (h.Presence().empty()) std::this_thread::sleep_for(milliseconds(5));
+            reached = true;
+        }
+        while (!reached) std::this_thread::sleep_for(milliseconds(5));
+        // Past the recognition of the block, well inside the stalled read.
+        std::this_thread::sleep_for(milliseconds(c.stopAtPercent < 0 ? 1500 : 300));
+        const auto stoppedAt = std::chrono::steady_clock::now();
+        h.run->RequestStop();
+        h.run->Shutdown();
         const auto ended = std::chrono::steady_clock::now();
-        done = true;
-        watcher.join();
         EXPECT_LT(ended - stoppedAt, milliseconds(1000));
         EXPECT_EQ(h.processCalls, 0);
         EXPECT_TRUE(h.reporter.Empty());  // a stop is not a failure to report
