@@ -10,8 +10,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>

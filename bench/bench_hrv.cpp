@@ -64,7 +64,10 @@ void BM_SmoothnessPriorsBanded(benchmark::State& state) {
         benchmark::DoNotOptimize(z.data());
     }
 }
-BENCHMARK(BM_SmoothnessPriorsBanded)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SmoothnessPriorsBanded)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
 
 // The dense inverse of (I + lambda^2 D^T D), single precision as first designed.
 void BM_SmoothnessPriorsDenseInverseFloat(benchmark::State& state) {
@@ -75,7 +78,10 @@ void BM_SmoothnessPriorsDenseInverseFloat(benchmark::State& state) {
     }
     state.counters["matrixBytes"] = static_cast<double>(z.size() * z.size() * sizeof(float));
 }
-BENCHMARK(BM_SmoothnessPriorsDenseInverseFloat)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SmoothnessPriorsDenseInverseFloat)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The same in double precision (the reference the tests compare with).
 void BM_SmoothnessPriorsDenseInverseDouble(benchmark::State& state) {
@@ -85,6 +91,9 @@ void BM_SmoothnessPriorsDenseInverseDouble(benchmark::State& state) {
         benchmark::DoNotOptimize(x.data());
     }
 }
-BENCHMARK(BM_SmoothnessPriorsDenseInverseDouble)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SmoothnessPriorsDenseInverseDouble)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -34,7 +34,8 @@ std::vector<fs::path> RealRecordings() {
     for (const fs::path& dir : {fs::path(VIREON_TEST_DATA) / "mitdb", fs::path(VIREON_SAMPLES)}) {
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(dir, ec))
-            if (e.is_regular_file() && e.path().filename().string().starts_with("mitdb-") && !e.path().has_extension())
+            if (e.is_regular_file() && e.path().filename().string().starts_with("mitdb-") &&
+                !e.path().has_extension())
                 found.push_back(e.path());
         if (!found.empty()) break;
     }
@@ -111,7 +112,8 @@ void BM_PipelineBatch(benchmark::State& state) {
     const auto count = static_cast<size_t>(state.range(0));
     if (s.Files().size() < count) return state.SkipWithError("no recordings");
     const int jobs = static_cast<int>(state.range(1));
-    const std::vector<fs::path> list(s.Files().begin(), s.Files().begin() + static_cast<std::ptrdiff_t>(count));
+    const std::vector<fs::path> list(s.Files().begin(),
+                                     s.Files().begin() + static_cast<std::ptrdiff_t>(count));
     const fs::path db = s.Database("batch.db");
     NullReporter quiet;
     for (auto _ : state) {
@@ -124,7 +126,12 @@ void BM_PipelineBatch(benchmark::State& state) {
     state.counters["recordings/s"] =
         benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_PipelineBatch)->Args({100, 1})->Args({100, 2})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PipelineBatch)
+    ->Args({100, 1})
+    ->Args({100, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // Peak memory is measured in a child process, so each batch size starts from the
 // same baseline and the high-water mark of earlier benchmarks does not count.
@@ -132,7 +139,8 @@ void BM_PipelineBatchMemory(benchmark::State& state) {
     Scratch& s = TheScratch();
     const auto count = static_cast<size_t>(state.range(0));
     if (s.Files().size() < count) return state.SkipWithError("no recordings");
-    const std::vector<fs::path> list(s.Files().begin(), s.Files().begin() + static_cast<std::ptrdiff_t>(count));
+    const std::vector<fs::path> list(s.Files().begin(),
+                                     s.Files().begin() + static_cast<std::ptrdiff_t>(count));
     const fs::path db = s.Database("memory.db");
     double peakMb = 0;
     for (auto _ : state) {
@@ -154,6 +162,12 @@ void BM_PipelineBatchMemory(benchmark::State& state) {
     }
     state.counters["peakMB"] = peakMb;
 }
-BENCHMARK(BM_PipelineBatchMemory)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PipelineBatchMemory)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace

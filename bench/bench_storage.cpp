@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "tests/support/TempFolder.h"
+#include "vireon/common/LittleEndian.h"
 #include "vireon/record/DerivedFiles.h"
 #include "vireon/storage/DatabaseTransaction.h"
-#include "vireon/common/LittleEndian.h"
 #include "vireon/storage/RecordBlobs.h"
 #include "vireon/storage/RecordDatabase.h"
 
@@ -25,8 +25,8 @@ using namespace vireon;
 
 constexpr int kUsers = 20;
 constexpr int kRecordsPerUser = 100;
-constexpr int kSamples = 75000;    // five minutes at 250 samples per second
-constexpr int kIntervals = 360;    // about 72 beats per minute
+constexpr int kSamples = 75000;  // five minutes at 250 samples per second
+constexpr int kIntervals = 360;  // about 72 beats per minute
 constexpr int kSpectrumN = 512;
 
 struct Arrays {
@@ -169,7 +169,8 @@ void BM_LoadRecord(benchmark::State& state) {
         }
         state.PauseTiming();
         // The reader deletes the working files after reading them.
-        for (const std::string& f : {entry->ecgFile, entry->rriFile, entry->trdFile, entry->psdFile}) fs::remove(f);
+        for (const std::string& f : {entry->ecgFile, entry->rriFile, entry->trdFile, entry->psdFile})
+            fs::remove(f);
         state.ResumeTiming();
     }
 }

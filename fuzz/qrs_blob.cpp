@@ -5,8 +5,8 @@
 #include <climits>
 
 #include "fuzz/FuzzSupport.h"
-#include "vireon/record/DerivedFiles.h"
 #include "vireon/common/LittleEndian.h"
+#include "vireon/record/DerivedFiles.h"
 #include "vireon/storage/RecordBlobs.h"
 
 using namespace vireon;

@@ -33,8 +33,10 @@ float ContrastScale(const float* residual, int first, int last, int total) {
 
 // Built for AVX2 and for plain x86-64, chosen at run time; both give the same
 // bits because each element sees the same IEEE operations in the same order.
-__attribute__((target_clones("avx2", "default"))) void DiffusionStep(const float* __restrict src, float* __restrict dst, const float* __restrict g, int first,
-                   int last) {
+__attribute__((target_clones("avx2", "default"))) void DiffusionStep(const float* __restrict src,
+                                                                     float* __restrict dst,
+                                                                     const float* __restrict g, int first,
+                                                                     int last) {
     // Same arithmetic, in the same order, as the plain loop; contraction is off,
     // so the vectorised loop gives bit-identical results.
     for (int i = first; i <= last; ++i) {

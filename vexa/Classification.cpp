@@ -303,8 +303,9 @@ void TypeBeats(const int* dominantPos, const unsigned char* normalBeat, int m, i
         if (normalBeat[i]) normalPos[normalCount++] = dominantPos[i];
     std::sort(normalPos, normalPos + normalCount);
     for (int k = 0; k < count; ++k)
-        types[k] =
-            std::binary_search(normalPos, normalPos + normalCount, positions[k]) ? vexa::kBeatNormal : vexa::kBeatNonNormal;
+        types[k] = std::binary_search(normalPos, normalPos + normalCount, positions[k])
+                       ? vexa::kBeatNormal
+                       : vexa::kBeatNonNormal;
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 void CVexaI::Filter(float* x) {
     // Symmetric 26-tap low-pass; c[25 - k] = c[k].
-    static constexpr float kHalf[13] = {-0.0007f, 0.0019f, 0.006f,  0.0014f,  -0.0126f, -0.0119f, 0.0178f,
-                                        0.035f,   -0.0123f, -0.0778f, -0.0262f, 0.1858f, 0.3958f};
+    static constexpr float kHalf[13] = {-0.0007f, 0.0019f,  0.006f,   0.0014f,  -0.0126f, -0.0119f, 0.0178f,
+                                        0.035f,   -0.0123f, -0.0778f, -0.0262f, 0.1858f,  0.3958f};
     constexpr int kTaps = 26;
     const int total = 2 * m_nSamples;
     if (total <= 0) return;

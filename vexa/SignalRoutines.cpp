@@ -144,21 +144,20 @@ double ReproducibleExp(double x) {
     const double r = (x - k * kLn2Hi) - k * kLn2Lo;
     // Taylor series to degree 13 by Horner: error far below one unit of a
     // float result.
-    static constexpr double kInvFactorial[14] = {
-        1.0,
-        1.0,
-        1.0 / 2,
-        1.0 / 6,
-        1.0 / 24,
-        1.0 / 120,
-        1.0 / 720,
-        1.0 / 5040,
-        1.0 / 40320,
-        1.0 / 362880,
-        1.0 / 3628800,
-        1.0 / 39916800,
-        1.0 / 479001600,
-        1.0 / 6227020800.0};
+    static constexpr double kInvFactorial[14] = {1.0,
+                                                 1.0,
+                                                 1.0 / 2,
+                                                 1.0 / 6,
+                                                 1.0 / 24,
+                                                 1.0 / 120,
+                                                 1.0 / 720,
+                                                 1.0 / 5040,
+                                                 1.0 / 40320,
+                                                 1.0 / 362880,
+                                                 1.0 / 3628800,
+                                                 1.0 / 39916800,
+                                                 1.0 / 479001600,
+                                                 1.0 / 6227020800.0};
     double sum = kInvFactorial[13];
     for (int i = 12; i >= 0; --i) sum = sum * r + kInvFactorial[i];
     const int e = static_cast<int>(k);

@@ -28,7 +28,8 @@ float Evaluate(const float* xs, const float* ys, const float* y2, int lo, int hi
     const float h = xs[hi] - xs[lo];
     const float a = (xs[hi] - t) / h;
     const float b = (t - xs[lo]) / h;
-    return a * ys[lo] + b * ys[hi] + ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) * 0.16666667f;
+    return a * ys[lo] + b * ys[hi] +
+           ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) * 0.16666667f;
 }
 
 }  // namespace

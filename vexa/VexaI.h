@@ -36,12 +36,12 @@ public:
     // application). Always returns 1.
     int SignalProcess(float* in, float* out, int n, float gain);
 
-    int32_t m_nBeatCount = 0;       // valid entries of the two beat arrays
-    int32_t* m_pBeatPos = nullptr;  // R-peak positions in output samples
-    int32_t* m_pBeatType = nullptr; // vexa::kBeatNormal or vexa::kBeatNonNormal
-    int32_t m_nCapacity = 0;        // capacity of both arrays (10000)
-    int32_t m_nSamples = 0;         // n of the current call; the stages work on 2n
-    float m_fGain = 0.0f;           // amplitude factor of the current call
+    int32_t m_nBeatCount = 0;        // valid entries of the two beat arrays
+    int32_t* m_pBeatPos = nullptr;   // R-peak positions in output samples
+    int32_t* m_pBeatType = nullptr;  // vexa::kBeatNormal or vexa::kBeatNonNormal
+    int32_t m_nCapacity = 0;         // capacity of both arrays (10000)
+    int32_t m_nSamples = 0;          // n of the current call; the stages work on 2n
+    float m_fGain = 0.0f;            // amplitude factor of the current call
 
 protected:
     // Sample-rate doubling: zero insertion and a 6-tap interpolation filter.

@@ -35,8 +35,9 @@ protected:
 };
 
 TEST_F(CliDatabaseTest, AddUserPrintsTheSerialAndTheListingsShowTheUser) {
-    const ProcessResult run = Cli({"add-user", "--email", "  anna@example.org", "--id", " P-1", "--dob", "1980/02/03",
-                                   "--sex", "Female", "--height", "168", "--weight", "61", "--note", "first visit"});
+    const ProcessResult run =
+        Cli({"add-user", "--email", "  anna@example.org", "--id", " P-1", "--dob", "1980/02/03", "--sex",
+             "Female", "--height", "168", "--weight", "61", "--note", "first visit"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const int first = std::stoi(run.out);
     EXPECT_EQ(run.out, std::to_string(first) + "\n");
@@ -116,7 +117,8 @@ TEST_F(CliDatabaseTest, SettingsShowsTheDefaultsOfANewDatabase) {
 }
 
 TEST_F(CliDatabaseTest, SettingsSetStoresAValidChange) {
-    const ProcessResult run = Cli({"settings", "--set", "LF2=0.2", "HF1=0.2", "method=2", "Lamda=150", "--json"});
+    const ProcessResult run =
+        Cli({"settings", "--set", "LF2=0.2", "HF1=0.2", "method=2", "Lamda=150", "--json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const json printed = json::parse(run.out)["settings"];
     const json stored = Json({"settings", "--json"})["settings"];
@@ -143,8 +145,9 @@ TEST_F(CliDatabaseTest, SettingsSetRefusesBrokenRulesAndStoresNothing) {
         {{"AROrder=0"}, "AROrder = 0: Please enter an integer between 1 and 99. Nothing was saved."},
         {{"Lamda=501"}, "Lamda = 501: Please enter an integer between 1 and 500. Nothing was saved."},
         {{"Lamda=0"}, "Lamda = 0: Please enter an integer between 1 and 500. Nothing was saved."},
-        {{"Method=3"}, "Method = 3: the method must be 0 (first order polynomial), 1 (second order polynomial) "
-                       "or 2 (smooth priors). Nothing was saved."},
+        {{"Method=3"},
+         "Method = 3: the method must be 0 (first order polynomial), 1 (second order polynomial) "
+         "or 2 (smooth priors). Nothing was saved."},
         {{"VLF1=0.05"}, "band rule 1 failed: 0 <= VLF lower <= 0.5 and VLF lower <= VLF upper"},
         {{"VLF2=0"}, "band rule 1 failed: 0 <= VLF lower <= 0.5 and VLF lower <= VLF upper"},
         {{"LF1=0.03"}, "band rule 3 failed: 0 < LF lower <= 0.5 and LF lower >= VLF upper"},
@@ -165,7 +168,8 @@ TEST_F(CliDatabaseTest, SettingsSetRefusesBrokenRulesAndStoresNothing) {
         const ProcessResult run = Cli(args);
         EXPECT_TRUE(OneLineError(run)) << c.sets[0];
         EXPECT_EQ(run.err.rfind("vireon-cli: ", 0), 0u) << run.err;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << "expected \"" << c.message << "\" in " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos)
+            << "expected \"" << c.message << "\" in " << run.err;
         EXPECT_EQ(run.out, "") << c.sets[0];
         EXPECT_EQ(Json({"settings", "--json"}), before) << c.sets[0] << " changed the stored settings";
     }
@@ -198,7 +202,8 @@ TEST_F(CliDatabaseTest, ShowGivesTheSixtyHrvValuesOfAProcessedRecording) {
     const ProcessResult text = Cli({"show", std::to_string(serial)});
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find("serial      " + std::to_string(serial) + "\n"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("hrv[59] " + std::to_string(shown["hrv"][59].get<int>()) + "\n"), std::string::npos);
+    EXPECT_NE(text.out.find("hrv[59] " + std::to_string(shown["hrv"][59].get<int>()) + "\n"),
+              std::string::npos);
 }
 
 TEST_F(CliDatabaseTest, ExportThenImportMatchesUsersAndCopiesRecords) {
@@ -393,8 +398,8 @@ TEST_F(CliDatabaseTest, UserDbNeverDeletesTheDatabaseItReads) {
 
 TEST_F(CliDatabaseTest, ExportIsForTheOwnerOnlyAndAFailedOneLeavesTheTargetAsItWas) {
     AddUser("P-1", "anna@example.org");
-    ASSERT_TRUE(ExecuteSql(database_,
-                       "insert into Records(patientno, filename, ecg) values(1, 'big', zeroblob(400000));"));
+    ASSERT_TRUE(ExecuteSql(
+        database_, "insert into Records(patientno, filename, ecg) values(1, 'big', zeroblob(400000));"));
     const fs::path target = folder_.Path() / "exports" / "HRV-2024-03-05.db";
     fs::create_directories(target.parent_path());
 
@@ -469,13 +474,13 @@ TEST_F(CliDatabaseTest, ImportCountsEveryRecordingItDidNotCopy) {
     AddUserOn(source, "P-2", "ben@example.org");
     // P-2 and its recordings with serial numbers beyond 32 bits; one recording
     // whose owner is in no row of the file.
-    ASSERT_TRUE(
-        ExecuteSql(source,
-               "insert into Records(patientno, filename, ecg) values(1, 'a', X'01020304'), (1, 'b', NULL), "
-               "(2, 'c', X'0A0B0C0D'), (2, 'd', X'0E0F1011'), (99, 'lost', X'FFFFFFFF');"
-               "update Patients set serialno = 3000000005 where id = 'P-2';"
-               "update Records set patientno = 3000000005, serialno = serialno + 5000000000 "
-               "where patientno = 2;"));
+    ASSERT_TRUE(ExecuteSql(
+        source,
+        "insert into Records(patientno, filename, ecg) values(1, 'a', X'01020304'), (1, 'b', NULL), "
+        "(2, 'c', X'0A0B0C0D'), (2, 'd', X'0E0F1011'), (99, 'lost', X'FFFFFFFF');"
+        "update Patients set serialno = 3000000005 where id = 'P-2';"
+        "update Records set patientno = 3000000005, serialno = serialno + 5000000000 "
+        "where patientno = 2;"));
     const std::string sourceBefore = FileText(source);
 
     const ProcessResult run = Cli({"import-db", source.string(), "--json"});
@@ -529,8 +534,8 @@ TEST_F(CliDatabaseTest, StoredEightBitTextPrintsAsUtf8) {
     AddUser("P-1", "anna@example.org");
     // Latin-1 texts as an earlier installation stored them: "Zoë", "Café".
     ASSERT_TRUE(ExecuteSql(database_,
-                       "update Patients set name = X'5A6FEB', note = X'436166E9';"
-                       "insert into Records(patientno, filename, finding) values(1, X'66E9', X'E9E9');"));
+                           "update Patients set name = X'5A6FEB', note = X'436166E9';"
+                           "insert into Records(patientno, filename, finding) values(1, X'66E9', X'E9E9');"));
     const std::string replacement = "\xEF\xBF\xBD";
     const ProcessResult users = Cli({"users"});
     ASSERT_EQ(users.exitCode, 0) << users.err;

@@ -38,9 +38,10 @@ protected:
     }
 
     // vireon-cli download started and left running.
-    std::unique_ptr<ChildProcess> StartDownload(const std::string& id, const std::string& device, bool once) const {
-        std::vector<std::string> argv = {VIREON_CLI, "--db", database_.string(), "download", "--user", id,
-                                         "--device", device};
+    std::unique_ptr<ChildProcess> StartDownload(const std::string& id, const std::string& device,
+                                                bool once) const {
+        std::vector<std::string> argv = {VIREON_CLI, "--db", database_.string(), "download",
+                                         "--user",   id,     "--device",         device};
         if (once) argv.push_back("--once");
         return std::make_unique<ChildProcess>(argv, Environment());
     }
@@ -49,7 +50,8 @@ protected:
     ProcessResult Shell(const std::string& command) const {
         std::vector<std::string> env = Environment();
         const char* path = std::getenv("PATH");
-        env.push_back("PATH=" + fs::path(VIREON_CLI).parent_path().string() + ":" + (path ? path : "/usr/bin:/bin"));
+        env.push_back("PATH=" + fs::path(VIREON_CLI).parent_path().string() + ":" +
+                      (path ? path : "/usr/bin:/bin"));
         return RunProgram({"/bin/sh", "-c", command}, env, 120s);
     }
 
@@ -95,8 +97,9 @@ TEST_P(CliDownloadKindTest, DownloadStoresTheRecordersRecordingsForTheUser) {
         EXPECT_EQ(r["patientno"], user);
         names.insert(r["filename"].get<std::string>());
         // One printed line per stored recording, led by its serial number.
-        EXPECT_NE(run.out.find(std::to_string(r["serialno"].get<int>()) + "  " + r["filename"].get<std::string>()),
-                  std::string::npos)
+        EXPECT_NE(
+            run.out.find(std::to_string(r["serialno"].get<int>()) + "  " + r["filename"].get<std::string>()),
+            std::string::npos)
             << run.out;
         const nlohmann::json shown = Json({"show", std::to_string(r["serialno"].get<int>()), "--json"});
         ASSERT_EQ(shown["hrv"].size(), 60u);
@@ -110,7 +113,8 @@ TEST_P(CliDownloadKindTest, DownloadStoresTheRecordersRecordingsForTheUser) {
     EXPECT_NE(recorder.err.find("1 download(s) served"), std::string::npos) << recorder.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, CliDownloadKindTest, ::testing::Values(KindCase{"streaming"}, KindCase{"command"}),
+INSTANTIATE_TEST_SUITE_P(Kinds, CliDownloadKindTest,
+                         ::testing::Values(KindCase{"streaming"}, KindCase{"command"}),
                          [](const auto& info) { return std::string(info.param.kind); });
 
 // Only the newer recorder, spoken to by commands, checks the two access codes.
@@ -135,11 +139,11 @@ TEST_F(CliDownloadTest, AnUnknownUserIsAskedToBeCreatedFirst) {
     const ProcessResult run = Download("NOBODY", device);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_FALSE(run.timedOut);
-    EXPECT_NE(run.err.find("Please create a new user before sending ECG data."), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Please create a new user before sending ECG data."), std::string::npos)
+        << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(Json({"records", "--user", "P-1", "--json"})["records"].empty());
 }
-
 
 // Recordings that could not be stored are kept in a folder of the data directory
 // named in the message, together with the command that stores them later; after
@@ -234,7 +238,8 @@ struct InterruptCase {
 
 void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
 
-class CliDownloadInterruptTest : public CliDownloadTest, public ::testing::WithParamInterface<InterruptCase> {};
+class CliDownloadInterruptTest : public CliDownloadTest,
+                                 public ::testing::WithParamInterface<InterruptCase> {};
 
 TEST_P(CliDownloadInterruptTest, SignalEndsTheDownloadPromptly) {
     const InterruptCase& c = GetParam();
@@ -256,25 +261,27 @@ TEST_P(CliDownloadInterruptTest, SignalEndsTheDownloadPromptly) {
 }
 
 constexpr const char* kStalledBlock =
-    "block:0=silent,silent,silent,silent,silent,silent,silent,silent,silent,silent,silent,silent,silent,silent,silent";
+    "block:0=silent,silent,silent,silent,silent,silent,silent,silent,silent,silent,silent,silent,silent,"
+    "silent,silent";
 
 INSTANTIATE_TEST_SUITE_P(
     Waits, CliDownloadInterruptTest,
-    ::testing::Values(InterruptCase{"AnsweringALineThatNeverGoesQuiet",
-                                    {"--kind", "command", "--endless-announce"},
-                                    "Waiting for the recorder on",
-                                    SIGTERM,
-                                    "vireon-cli: interrupted by SIGTERM before a download; nothing was stored"},
-                      InterruptCase{"StalledCommandDownload",
-                                    {"--kind", "command", "--fault", kStalledBlock},
-                                    "Receiving data",
-                                    SIGTERM,
-                                    "vireon-cli: interrupted by SIGTERM during a download; nothing of it was stored"},
-                      InterruptCase{"StalledCommandDownloadCtrlC",
-                                    {"--kind", "command", "--fault", kStalledBlock},
-                                    "Receiving data",
-                                    SIGINT,
-                                    "vireon-cli: interrupted by SIGINT during a download; nothing of it was stored"}),
+    ::testing::Values(
+        InterruptCase{"AnsweringALineThatNeverGoesQuiet",
+                      {"--kind", "command", "--endless-announce"},
+                      "Waiting for the recorder on",
+                      SIGTERM,
+                      "vireon-cli: interrupted by SIGTERM before a download; nothing was stored"},
+        InterruptCase{"StalledCommandDownload",
+                      {"--kind", "command", "--fault", kStalledBlock},
+                      "Receiving data",
+                      SIGTERM,
+                      "vireon-cli: interrupted by SIGTERM during a download; nothing of it was stored"},
+        InterruptCase{"StalledCommandDownloadCtrlC",
+                      {"--kind", "command", "--fault", kStalledBlock},
+                      "Receiving data",
+                      SIGINT,
+                      "vireon-cli: interrupted by SIGINT during a download; nothing of it was stored"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Waiting for the next recorder after a stored download: SIGTERM ends the session
@@ -337,7 +344,8 @@ protected:
 
 TEST_F(EmulatorWriteSettingsTest, AFileThatIsNotValidSettingsIsRefusedAndLeftUnchanged) {
     const SettingsCase cases[] = {
-        {"syntax error", R"({"recorder": {"accessCodeA": "K7QW2ZP", "accessCodeB": "40913527",}})", "is not valid JSON"},
+        {"syntax error", R"({"recorder": {"accessCodeA": "K7QW2ZP", "accessCodeB": "40913527",}})",
+         "is not valid JSON"},
         {"cut short", R"({"recorder": {"accessCodeA": "K7QW2ZP")", "is not valid JSON"},
         {"not an object", R"(["K7QW2ZP", "40913527"])", "does not hold a JSON object"},
         {"recorder not an object", R"({"recorder": "K7QW2ZP"})", "has a recorder that is not an object"},
@@ -379,7 +387,8 @@ TEST_F(EmulatorWriteSettingsTest, OnlyMissingCodesAreAddedAndEverythingElseIsKep
     EXPECT_EQ(b.size(), 8u);
     EXPECT_EQ(b.find_first_not_of("0123456789"), std::string::npos) << b;
     EXPECT_EQ(json["serial"]["devicePattern"], "/dev/ttyACM%d");
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 
     // No file, or an empty one: both codes are made.
     for (const bool exists : {false, true}) {
@@ -390,7 +399,8 @@ TEST_F(EmulatorWriteSettingsTest, OnlyMissingCodesAreAddedAndEverythingElseIsKep
         json = nlohmann::json::parse(Read(file), nullptr, false);
         EXPECT_EQ(json["recorder"]["accessCodeA"].get<std::string>().size(), 7u);
         EXPECT_EQ(json["recorder"]["accessCodeB"].get<std::string>().size(), 8u);
-        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
     }
 }
 

@@ -36,7 +36,9 @@ protected:
     nlohmann::json JsonOn(const fs::path& database, const std::vector<std::string>& args) const;
 
     // add-user; returns the printed serial number.
-    int AddUser(const std::string& id, const std::string& email) const { return AddUserOn(database_, id, email); }
+    int AddUser(const std::string& id, const std::string& email) const {
+        return AddUserOn(database_, id, email);
+    }
     int AddUserOn(const fs::path& database, const std::string& id, const std::string& email) const;
 
     TempFolder folder_{"vireon-cli-test"};

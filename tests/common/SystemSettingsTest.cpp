@@ -27,7 +27,8 @@ TEST_F(SystemSettingsTest, MissingFileAndKeysGiveDefaults) {
 }
 
 TEST_F(SystemSettingsTest, NestedKeysAreRead) {
-    std::ofstream(dir_ / "settings.json") << R"({"recorder": {"accessCodeA": "abc"}, "serial": {"sysfsRoot": 5}})";
+    std::ofstream(dir_ / "settings.json")
+        << R"({"recorder": {"accessCodeA": "abc"}, "serial": {"sysfsRoot": 5}})";
     auto s = SystemSettings::LoadFile(dir_ / "settings.json");
     EXPECT_EQ(s.GetString("recorder.accessCodeA", ""), "abc");
     EXPECT_EQ(s.GetString("recorder.accessCodeB", "dflt"), "dflt");
@@ -78,7 +79,8 @@ TEST_F(SystemSettingsTest, SavedFileIsOwnerOnlyAndRoundTrips) {
     struct stat st {};
     ASSERT_EQ(::stat((dir_ / "settings.json").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(SystemSettings::LoadFile(dir_ / "settings.json").GetString("recorder.accessCodeB", ""), "secret");
+    EXPECT_EQ(SystemSettings::LoadFile(dir_ / "settings.json").GetString("recorder.accessCodeB", ""),
+              "secret");
 }
 
 TEST_F(SystemSettingsTest, DataDirectoryFollowsVireonHome) {

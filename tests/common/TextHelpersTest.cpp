@@ -26,7 +26,8 @@ TEST(TextHelpers, ValidUtf8KeepsWellFormedTextAndReplacesTheRest) {
     };
     const Case cases[] = {
         {"plain ASCII", "abc 123", "abc 123"},
-        {"two, three and four byte forms", "\xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"two, three and four byte forms", "\xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "\xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80"},
         {"a lone 8-bit byte", "\xA4", replacement},
         {"Latin-1 in a name", "M\xFCller", "M" + replacement + "ller"},
         {"truncated sequence at the end", "ab\xE2\x82", "ab" + replacement + replacement},

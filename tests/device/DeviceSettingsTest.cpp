@@ -41,8 +41,10 @@ TEST(DeviceSettings, AccessCodesMustHaveTheirForm) {
         const char* b;
         bool ok;
     };
-    const Case cases[] = {{"ABCDEFG", "12345678", true}, {"ABCDEF", "12345678", false},
-                          {"ABCDEFG", "1234567", false}, {"ABCDEFG", "1234567X", false},
+    const Case cases[] = {{"ABCDEFG", "12345678", true},
+                          {"ABCDEF", "12345678", false},
+                          {"ABCDEFG", "1234567", false},
+                          {"ABCDEFG", "1234567X", false},
                           {"", "", false}};
     for (const Case& c : cases) {
         DeviceSettings s = DeviceSettings::Defaults();

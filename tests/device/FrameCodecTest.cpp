@@ -12,7 +12,8 @@ using Bytes = std::vector<uint8_t>;
 
 TEST(FrameCodec, CommandFrameCarriesCheckByteEndMarkerAndThreeZeros) {
     const Bytes command{'u', 'A', 'B'};
-    EXPECT_EQ(BuildCommandFrame(command), (Bytes{0xFF, 'u', 'A', 'B', static_cast<uint8_t>('u' ^ 'A' ^ 'B'), 0xFE, 0, 0, 0}));
+    EXPECT_EQ(BuildCommandFrame(command),
+              (Bytes{0xFF, 'u', 'A', 'B', static_cast<uint8_t>('u' ^ 'A' ^ 'B'), 0xFE, 0, 0, 0}));
     EXPECT_EQ(BuildCommandFrame(Bytes{0x60}), (Bytes{0xFF, 0x60, 0x60, 0xFE, 0, 0, 0}));
 }
 
@@ -103,7 +104,12 @@ TEST(FrameCodec, RepliesAreCollectedUpToTheEndMarkerHoweverTheBytesArrive) {
     const CollectCase cases[] = {
         {"one read", {{0xFF, 'q', 'q', 0xFE}}, 4, true, ReplyStatus::Ok, {'q'}},
         {"byte by byte", {{0xFF}, {'q'}, {'q'}, {0xFE}}, 1, true, ReplyStatus::Ok, {'q'}},
-        {"bytes after the end are left", {{0xFF, 1, 1}, {0xFE, 0xFF, 2, 2, 0xFE}}, 1, true, ReplyStatus::Ok, {1}},
+        {"bytes after the end are left",
+         {{0xFF, 1, 1}, {0xFE, 0xFF, 2, 2, 0xFE}},
+         1,
+         true,
+         ReplyStatus::Ok,
+         {1}},
         {"end marker alone", {{0xFE, 0xFF, 1, 1}}, 1, true, ReplyStatus::NoResponse, {}},
         {"no end marker", {{0xFF, 'q', 'q'}}, 3, false, ReplyStatus::DataError, {}},
         {"nothing", {}, 0, false, ReplyStatus::NoResponse, {}},

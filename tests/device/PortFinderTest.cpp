@@ -21,8 +21,8 @@ TEST(PortNumberFromName, NameCases) {
         {"Prolific USB-to-Serial Comm Port (COM12)", 12},
         {"Prolific USB-to-Serial Comm Port (COM123)", 123},  // read in full
         {"Prolific USB-to-Serial Comm Port (COM4096)", 4096},
-        {"Prolific USB-to-Serial Comm Port #2 (COM7)", 7},     // other text after the 32 characters
-        {"Prolific USB-to-Serial Comm Port", 0},                 // no number: 0
+        {"Prolific USB-to-Serial Comm Port #2 (COM7)", 7},  // other text after the 32 characters
+        {"Prolific USB-to-Serial Comm Port", 0},            // no number: 0
         {"Prolific USB-to-Serial Comm Port (COMx)", 0},
         {"PROLIFIC USB-to-Serial Comm Port (COM3)", std::nullopt},  // case differs
         {"Prolific USB-to-Serial Comm Por", std::nullopt},
@@ -36,7 +36,9 @@ TEST(PortNumberFromName, NameCases) {
 // as the kernel does (tty -> interface -> USB device with idVendor).
 class FakeSysfs {
 public:
-    explicit FakeSysfs(const fs::path& root) : root_(root) { fs::create_directories(root_ / "class" / "tty"); }
+    explicit FakeSysfs(const fs::path& root) : root_(root) {
+        fs::create_directories(root_ / "class" / "tty");
+    }
 
     void AddUsbTty(const std::string& usbDevice, const std::string& vendor, const std::string& product,
                    const std::string& tty) {
@@ -58,7 +60,8 @@ public:
 private:
     static void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text << "\n"; }
     void Link(const fs::path& target, const std::string& tty) {
-        fs::create_directory_symlink(fs::relative(target, root_ / "class" / "tty"), root_ / "class" / "tty" / tty);
+        fs::create_directory_symlink(fs::relative(target, root_ / "class" / "tty"),
+                                     root_ / "class" / "tty" / tty);
     }
     fs::path root_;
 };
@@ -99,7 +102,8 @@ TEST(PortFinder, OtherDevicesAndNamesDifferingInCaseAreNotAdapters) {
 TEST(PortFinder, AtMostTenPortsAndNoTreeAtAll) {
     test::TempFolder dir;
     FakeSysfs sys(dir.Path());
-    for (int i = 0; i < 12; ++i) sys.AddUsbTty("1-" + std::to_string(i + 1), "067b", "x", "ttyUSB" + std::to_string(i));
+    for (int i = 0; i < 12; ++i)
+        sys.AddUsbTty("1-" + std::to_string(i + 1), "067b", "x", "ttyUSB" + std::to_string(i));
     std::vector<int> ports;
     ASSERT_TRUE(CPortFinder(sys.Root()).FindPorts(ports));
     EXPECT_EQ(ports, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));

@@ -76,7 +76,6 @@ TEST(Recognition, AnswersGoOutOnTheLine) {
     EXPECT_EQ(line.B().BytesAvailable(), 0u);
 }
 
-
 TEST(Recognition, AnsweringALineThatNeverGoesQuietEndsAtTheLimitOrOnAStop) {
     using std::chrono::milliseconds;
     struct Case {
@@ -88,8 +87,10 @@ TEST(Recognition, AnsweringALineThatNeverGoesQuietEndsAtTheLimitOrOnAStop) {
         milliseconds below;
     };
     const Case cases[] = {
-        {"time limit", milliseconds(400), milliseconds(0), AnswerDrain::TimeLimit, milliseconds(400), milliseconds(1200)},
-        {"stop", milliseconds(60000), milliseconds(300), AnswerDrain::Stopped, milliseconds(300), milliseconds(1000)},
+        {"time limit", milliseconds(400), milliseconds(0), AnswerDrain::TimeLimit, milliseconds(400),
+         milliseconds(1200)},
+        {"stop", milliseconds(60000), milliseconds(300), AnswerDrain::Stopped, milliseconds(300),
+         milliseconds(1000)},
     };
     for (const Case& c : cases) {
         MemoryStreamPair line;

@@ -68,7 +68,7 @@ TEST(SerialPort, OpenByNumberReopenAndNoSharing) {
         other.Close();
     }
     EXPECT_FALSE(port.OpenPath("/nonexistent/tty", 115200));
-    EXPECT_FALSE(port.OpenPath("/dev/null", 115200));  // not a terminal
+    EXPECT_FALSE(port.OpenPath("/dev/null", 115200));   // not a terminal
     EXPECT_FALSE(port.OpenPath(a.SlavePath(), 12345));  // not a supported rate
 }
 

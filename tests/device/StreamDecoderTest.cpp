@@ -26,7 +26,12 @@ struct Recorded : StreamEvents {
 
 // Marker, header with the given record count, then the stream bytes.
 Bytes Transfer(int recordCount, const Bytes& stream) {
-    Bytes bytes{0x00, 0x00, 0xFF, 0x00, 0x00, static_cast<uint8_t>(recordCount >> 6),
+    Bytes bytes{0x00,
+                0x00,
+                0xFF,
+                0x00,
+                0x00,
+                static_cast<uint8_t>(recordCount >> 6),
                 static_cast<uint8_t>(recordCount & 0x3F)};
     for (uint8_t b : stream) bytes.push_back(b);
     return bytes;

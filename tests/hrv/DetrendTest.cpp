@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "tests/hrv/EngineTestSupport.h"
-#include "tests/support/RefSeries.h"
 #include "tests/hrv/SmoothnessPriorsSweep.h"
+#include "tests/support/RefSeries.h"
 #include "vireon/common/Reporter.h"
 #include "vireon/hrv/BandedSolver.h"
 #include "vireon/hrv/TrendRounding.h"
@@ -68,8 +68,12 @@ TEST(TrendRounding, HalvesGoUpward) {
         double value;
         int32_t expected;
     };
-    const Case cases[] = {{812.5, 813}, {812.49, 812}, {812.0, 812}, {799.999, 800},
-                          {std::numeric_limits<double>::quiet_NaN(), 0}, {1e12, INT32_MAX}};
+    const Case cases[] = {{812.5, 813},
+                          {812.49, 812},
+                          {812.0, 812},
+                          {799.999, 800},
+                          {std::numeric_limits<double>::quiet_NaN(), 0},
+                          {1e12, INT32_MAX}};
     for (const auto& c : cases) EXPECT_EQ(Rounded(c.value), c.expected) << c.value;
 
     // Through a polynomial fit of a constant series.
@@ -118,7 +122,8 @@ TEST(SmoothnessPriors, LinesAreKeptWholeAndSmallLambdaFollowsTheSeries) {
 
     // A stiffer trend leaves more of an oscillation in the residual.
     std::vector<float> wave(200);
-    for (size_t i = 0; i < wave.size(); ++i) wave[i] = 800.0f + 40.0f * std::sin(0.5f * static_cast<float>(i));
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = 800.0f + 40.0f * std::sin(0.5f * static_cast<float>(i));
     double energy[2] = {};
     const float lambdas[2] = {1.0f, 300.0f};
     for (int k = 0; k < 2; ++k) {
@@ -149,7 +154,10 @@ TEST(SmoothnessPriors, BandedMatrixEqualsTheDenseDefinition) {
                 const int d = std::abs(i - j);
                 const int lo = std::min(i, j);
                 const double expected = dense[static_cast<size_t>(i) * n + j];
-                const double got = d == 0 ? band.diag[lo] : d == 1 ? band.upper1[lo] : d == 2 ? band.upper2[lo] : 0.0;
+                const double got = d == 0   ? band.diag[lo]
+                                   : d == 1 ? band.upper1[lo]
+                                   : d == 2 ? band.upper2[lo]
+                                            : 0.0;
                 ASSERT_EQ(got, expected) << "n " << n << " at " << i << "," << j;
             }
     }
@@ -173,12 +181,14 @@ TEST(SmoothnessPriors, BandedAgreesWithTheDenseInverseOnRealRecordings) {
         std::vector<float> series(n);
         for (size_t i = 0; i < n; ++i) series[i] = 4.0f * static_cast<float>(s.intervals[i]);
         for (int lambda : {1, 200, 500}) {
-            const auto dense = testing::DenseSmoothnessPriorsInverse<double>(series, static_cast<double>(lambda));
+            const auto dense =
+                testing::DenseSmoothnessPriorsInverse<double>(series, static_cast<double>(lambda));
             std::vector<float> z = series;
             CHrvEngine engine;
             engine.SmoothnessPriorsDetrend(z, static_cast<float>(lambda));
             for (size_t i = 0; i < n; ++i)
-                ASSERT_EQ(engine.Trend()[i], Rounded(dense[i])) << s.name << " lambda " << lambda << " i " << i;
+                ASSERT_EQ(engine.Trend()[i], Rounded(dense[i]))
+                    << s.name << " lambda " << lambda << " i " << i;
         }
     }
 }

@@ -20,8 +20,8 @@ struct EntryFixture {
     std::vector<int32_t> trend;
     RecordEntry entry;
 
-    EntryFixture(std::vector<int32_t> iv, std::vector<int32_t> ty, AnalysisConfig config = DefaultAnalysisConfig(),
-                 int32_t firstBeat = 0)
+    EntryFixture(std::vector<int32_t> iv, std::vector<int32_t> ty,
+                 AnalysisConfig config = DefaultAnalysisConfig(), int32_t firstBeat = 0)
         : intervals(std::move(iv)), types(std::move(ty)) {
         entry.config = config;
         entry.firstBeat = firstBeat;

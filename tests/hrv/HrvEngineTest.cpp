@@ -31,7 +31,8 @@ TEST(HrvEngine, ConstantSeriesEveryMethod) {
         engine.HRV(f.entry, true);
         const HrvResult& r = f.entry.hrv;
         EXPECT_EQ(r.value[Mean], 800.0f);
-        for (int i : {SDNN, RMSSD, NN50, pNN50, SD1, SD2, SD1SD2, SDSD, SDNNDetrend, RMSSDDetrend, SD1Detrend})
+        for (int i :
+             {SDNN, RMSSD, NN50, pNN50, SD1, SD2, SD1SD2, SDSD, SDNNDetrend, RMSSDDetrend, SD1Detrend})
             EXPECT_EQ(r.value[i], 0.0f) << i;
         for (int i : {MeanHR, HighestHR, LowestHR}) EXPECT_EQ(r.value[i], 75.0f);
         EXPECT_EQ(r.N, 300);

@@ -96,12 +96,14 @@ TEST(SpectrumAnalysis, BandsSeeWhereThePowerIs) {
         EXPECT_GT(v[BandLF], 2.0f * v[BandHF]) << block;
         EXPECT_GT(v[BandHF], 10.0f * v[BandVLF]) << block;
         EXPECT_GT(v[BandLFnu], 50.0f) << block;
-        EXPECT_NEAR(v[BandLFnu] + v[BandHFnu], 100.0f * (v[BandLF] + v[BandHF]) / (v[BandTotal] - v[BandVLF]), 1e-3);
+        EXPECT_NEAR(v[BandLFnu] + v[BandHFnu], 100.0f * (v[BandLF] + v[BandHF]) / (v[BandTotal] - v[BandVLF]),
+                    1e-3);
         EXPECT_FLOAT_EQ(v[BandLFHF], v[BandLF] / v[BandHF]);
     }
     // The FFT total over the bins below N/2 is about half the variance of the series.
     const float variance = 30.0f * 30.0f / 2.0f + 9.0f * 9.0f / 2.0f;
-    EXPECT_NEAR(engine.Result().value[static_cast<int>(FftRaw) + BandTotal], variance / 2.0f, 0.1f * variance);
+    EXPECT_NEAR(engine.Result().value[static_cast<int>(FftRaw) + BandTotal], variance / 2.0f,
+                0.1f * variance);
     ASSERT_EQ(engine.Spectrum(kFftRaw).size(), 300u);
     ASSERT_EQ(engine.Spectrum(kArRaw).size(), 300u);
     EXPECT_TRUE(engine.Spectrum(kFftDetrended).empty());
@@ -117,7 +119,8 @@ TEST(SpectrumAnalysis, SharedBandEdgesGoToTheUpperBand) {
     auto y = Wave(300, 0.07f, 20.0f, 800.0f);
     engine.SpectrumAnalysis(y, true);
     const float df = 1.0f / 300.0f;
-    for (const auto& [block, which] : {std::pair{FftDetrended, kFftDetrended}, std::pair{ArDetrended, kArDetrended}}) {
+    for (const auto& [block, which] :
+         {std::pair{FftDetrended, kFftDetrended}, std::pair{ArDetrended, kArDetrended}}) {
         const auto& p = engine.Spectrum(which);
         // The band sums over the expected bins, added in the engine's order.
         auto sum = [&p, df](int from, int to) {
@@ -178,7 +181,8 @@ TEST(ResampleRR, GridAndExcludedNeighbourhoods) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<float> rr(static_cast<size_t>(c.intervals), c.intervalMs), types(rr.size(), 1.0f), t(rr.size());
+        std::vector<float> rr(static_cast<size_t>(c.intervals), c.intervalMs), types(rr.size(), 1.0f),
+            t(rr.size());
         for (int i : c.nonNormal) types[i] = 0.0f;
         for (size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] + rr[i - 1];
         std::vector<float> y;

@@ -21,7 +21,8 @@ TEST(TimeDomain, ConstantSeriesHasNoVariability) {
     const float* v = engine.Result().value;
     EXPECT_EQ(v[Mean], 800.0f);
     EXPECT_EQ(v[MeanCopy], 800.0f);
-    for (int i : {SDNN, RMSSD, NN50, pNN50, SD1, SD2, SD1SD2, SDSD, SDNNCopy, SDHR}) EXPECT_EQ(v[i], 0.0f) << i;
+    for (int i : {SDNN, RMSSD, NN50, pNN50, SD1, SD2, SD1SD2, SDSD, SDNNCopy, SDHR})
+        EXPECT_EQ(v[i], 0.0f) << i;
     for (int i : {HighestHR, LowestHR, MeanHR}) EXPECT_EQ(v[i], 75.0f) << i;
     EXPECT_EQ(v[LongestNN], 800.0f);
     EXPECT_EQ(v[ShortestNN], 800.0f);
@@ -65,9 +66,9 @@ TEST(TimeDomain, NonNormalIntervalDropsItsTwoDifferencesButNotItsNeighbours) {
     CHrvEngine engine;
     engine.TimeDomain(rr, types, false);
     const float* v = engine.Result().value;
-    EXPECT_EQ(v[NN50], 1.0f);                        // only 900 -> 800
-    EXPECT_FLOAT_EQ(v[pNN50], 100.0f / 17.0f);        // 19 pairs less the 2 with interval 10
-    EXPECT_EQ(v[LongestNN], 900.0f);                  // the 2000 ms interval is not normal
+    EXPECT_EQ(v[NN50], 1.0f);                   // only 900 -> 800
+    EXPECT_FLOAT_EQ(v[pNN50], 100.0f / 17.0f);  // 19 pairs less the 2 with interval 10
+    EXPECT_EQ(v[LongestNN], 900.0f);            // the 2000 ms interval is not normal
     EXPECT_FLOAT_EQ(v[Mean], (18 * 800.0f + 900.0f) / 19.0f);
 }
 
@@ -203,7 +204,8 @@ TEST(TimeDomain, AgreesWithDoublePrecisionOnRealRecordings) {
                                                                {MeanHR, meanHr},
                                                                {SDHR, sdHr},
                                                                {SDNNCopy, sdnn}}};
-        for (const auto& [index, value] : expected) EXPECT_NEAR(v[index], value, 1e-4 * std::fabs(value) + 1e-4) << index;
+        for (const auto& [index, value] : expected)
+            EXPECT_NEAR(v[index], value, 1e-4 * std::fabs(value) + 1e-4) << index;
         EXPECT_EQ(v[NN50], static_cast<float>(nn50));
     }
 }
@@ -215,15 +217,14 @@ TEST(RRHistograms, EdgesOfTheHeartRateRange) {
         bool counted;
     };
     const Case cases[] = {
-        {1500, 1, false},  // 40 bpm
-        {1499, 1, false},  // 60000 / 1499 = 40 by integer division
-        {1464, 1, false},  // 40.98 -> 40
-        {1463, 1, true},   // 41
-        {200, 1, false},   // 300 bpm
-        {201, 1, true},    // 298
-        {800, 1, true},
-        {800, 0, false},   // not normal
-        {0, 1, false},     // no heart rate
+        {1500, 1, false},                   // 40 bpm
+        {1499, 1, false},                   // 60000 / 1499 = 40 by integer division
+        {1464, 1, false},                   // 40.98 -> 40
+        {1463, 1, true},                    // 41
+        {200, 1, false},                    // 300 bpm
+        {201, 1, true},                     // 298
+        {800, 1, true},   {800, 0, false},  // not normal
+        {0, 1, false},                      // no heart rate
         {-800, 1, false},
     };
     for (const auto& c : cases) {

@@ -46,8 +46,8 @@ TEST_F(CliRunTest, RecordingsOfTheSameNameKeepTheirOwnData) {
         SCOPED_TRACE(std::string("--jobs ") + jobs);
         fs::remove(database_);
         BatchTest::SetUp();  // a fresh database with the same user
-        const ProcessResult run = Cli({"process", files[0].string(), files[1].string(), files[2].string(), "--user",
-                                       "P-1", "--jobs", jobs});
+        const ProcessResult run = Cli({"process", files[0].string(), files[1].string(), files[2].string(),
+                                       "--user", "P-1", "--jobs", jobs});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
         const std::vector<StoredRecord> stored = Stored();
@@ -82,9 +82,11 @@ TEST_F(CliRunTest, RecordingsLongerThanTheLibraryCanClassifyAreRefused) {
     EXPECT_EQ(run.exitCode, 1);
     const std::string expected =
         "Attention: The recording \"" + longer.string() +
-        "\" was not stored: it is longer than one hour (450001 samples, at most 450000). The file was left in "
+        "\" was not stored: it is longer than one hour (450001 samples, at most 450000). The file was left "
+        "in "
         "place.\n"
-        "Attention: The recording \"" + fast.string() +
+        "Attention: The recording \"" +
+        fast.string() +
         "\" was not stored: it has too many beats to tell normal from non-normal ones. The file was left in "
         "place.\n"
         "vireon-cli: 2 of 3 recordings were not stored\n";
@@ -101,11 +103,12 @@ TEST_F(CliRunTest, RecordingsLongerThanTheLibraryCanClassifyAreRefused) {
     EXPECT_GT(normal, static_cast<long>(qrs.size() * 9 / 10)) << "beats were classified";
     EXPECT_GT(stored[0].fields.hrv.N, 0);
 
-    EXPECT_TRUE(FailsWithLine(Cli({"analyze", longer.string()}),
-                              "vireon-cli: " + longer.string() +
-                                  " is longer than one hour (450001 samples, at most 450000)"));
-    EXPECT_TRUE(FailsWithLine(Cli({"analyze", fast.string()}),
-                              "vireon-cli: " + fast.string() + " has too many beats to tell normal from non-normal ones"));
+    EXPECT_TRUE(FailsWithLine(
+        Cli({"analyze", longer.string()}),
+        "vireon-cli: " + longer.string() + " is longer than one hour (450001 samples, at most 450000)"));
+    EXPECT_TRUE(FailsWithLine(
+        Cli({"analyze", fast.string()}),
+        "vireon-cli: " + fast.string() + " has too many beats to tell normal from non-normal ones"));
 }
 
 // A process that holds a work folder of the data directory until it is killed or
@@ -218,7 +221,8 @@ TEST_F(CliRunTest, TwoRunsAtOnceOnOneDatabaseStoreEveryRecording) {
     std::vector<std::string> first = {"process"};
     std::vector<std::string> second = {"process"};
     for (int i = 0; i < 8; ++i) {
-        const fs::path f = WriteSynth(Raw("ECG File " + std::to_string(i + 1)), RecordingWithRate(31 + i, 61 + i));
+        const fs::path f =
+            WriteSynth(Raw("ECG File " + std::to_string(i + 1)), RecordingWithRate(31 + i, 61 + i));
         (i < 4 ? first : second).push_back(f.string());
     }
     for (auto* args : {&first, &second}) args->insert(args->end(), {"--user", "P-1", "--jobs", "2"});

@@ -22,7 +22,11 @@ using CliPipelineTest = CliRunTest;
 synth::SynthOptions EveningRecording(uint64_t seed) {
     synth::SynthOptions o;
     o.seed = seed;
-    o.year = 2023; o.month = 11; o.day = 2; o.hour = 18; o.minute = 45;
+    o.year = 2023;
+    o.month = 11;
+    o.day = 2;
+    o.hour = 18;
+    o.minute = 45;
     return o;
 }
 
@@ -41,8 +45,9 @@ TEST_F(CliPipelineTest, ProcessStoresForTheUserAndLeavesTheFilesAlone) {
     for (const StoredRecord& r : stored) {
         ASSERT_TRUE(std::getline(lines, line));
         char expected[160];
-        std::snprintf(expected, sizeof expected, "%d  %s  hr %s  SDNN %.1f ms  LF/HF %.2f", r.summary.serialno,
-                      r.summary.filename.c_str(), r.summary.hr.c_str(), static_cast<double>(r.fields.hrv.value[1]),
+        std::snprintf(expected, sizeof expected, "%d  %s  hr %s  SDNN %.1f ms  LF/HF %.2f",
+                      r.summary.serialno, r.summary.filename.c_str(), r.summary.hr.c_str(),
+                      static_cast<double>(r.fields.hrv.value[1]),
                       static_cast<double>(r.fields.hrv.value[15]));
         EXPECT_EQ(line, expected);
     }
@@ -83,7 +88,8 @@ TEST_F(CliPipelineTest, ProcessStoresTheGoodFilesAndNamesTheOthers) {
     const fs::path bad = Synth("bad", tiny);
     const ProcessResult run = Cli({"process", bad.string(), good.string(), "--user", "P-1"});
     EXPECT_NE(run.exitCode, 0);
-    EXPECT_NE(run.err.find("\"" + bad.string() + "\" was not stored: it is too short"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\"" + bad.string() + "\" was not stored: it is too short"), std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("vireon-cli: 1 of 2 recordings were not stored"), std::string::npos) << run.err;
     const std::vector<StoredRecord> stored = Stored();
     ASSERT_EQ(stored.size(), 1u);
@@ -104,11 +110,12 @@ TEST_F(CliPipelineTest, AnalyzeGivesThePipelineResultsWithTheSettingsFlags) {
     config.AROrder = 10;
     const Reference ref = ComputeReference(raw, config);
 
-    const ProcessResult run = Cli({"analyze", raw.string(), "--json", "--method", "2", "--lamda", "150", "--arorder", "10"});
+    const ProcessResult run =
+        Cli({"analyze", raw.string(), "--json", "--method", "2", "--lamda", "150", "--arorder", "10"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const nlohmann::json j = nlohmann::json::parse(run.out);
-    for (const char* key : {"header", "inputWords", "beats", "offset", "length", "firstBeat", "intervals", "types",
-                            "texts", "hrv", "trend", "spectra"})
+    for (const char* key : {"header", "inputWords", "beats", "offset", "length", "firstBeat", "intervals",
+                            "types", "texts", "hrv", "trend", "spectra"})
         EXPECT_TRUE(j.contains(key)) << key;
     EXPECT_EQ(j["inputWords"], 75001);
     EXPECT_EQ(j["offset"], 2);

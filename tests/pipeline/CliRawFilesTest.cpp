@@ -29,7 +29,11 @@ namespace {
 synth::SynthOptions LeapDayRecording(uint64_t seed) {
     synth::SynthOptions o;
     o.seed = seed;
-    o.year = 2024; o.month = 2; o.day = 29; o.hour = 23; o.minute = 59;
+    o.year = 2024;
+    o.month = 2;
+    o.day = 29;
+    o.hour = 23;
+    o.minute = 59;
     return o;
 }
 
@@ -90,7 +94,8 @@ TEST_F(CliRunTest, FilesThatAreNotRawRecordingsAreRefusedAndLeftAsTheyWere) {
     };
     const std::vector<BadFile> cases = {
         {"empty", [](const fs::path& p) { WriteBytes(p, {}); }, "is too short for one five-minute block"},
-        {"one byte", [](const fs::path& p) { WriteBytes(p, {0x42}); }, "is too short for one five-minute block"},
+        {"one byte", [](const fs::path& p) { WriteBytes(p, {0x42}); },
+         "is too short for one five-minute block"},
         {"header only", header, "is too short"},
         {"NaN sample", sample(nan),
          "is not a raw recording (value 20013 of the file is nan, not a whole number from 0 to 4095)"},
@@ -100,7 +105,8 @@ TEST_F(CliRunTest, FilesThatAreNotRawRecordingsAreRefusedAndLeftAsTheyWere) {
          "is not a raw recording (value 20013 of the file is 4096, not a whole number from 0 to 4095)"},
         {"text file",
          [](const fs::path& p) {
-             std::ofstream(p) << "# Vireon\n\nVireon is a Linux desktop application for a handheld ECG recorder.\n";
+             std::ofstream(p)
+                 << "# Vireon\n\nVireon is a Linux desktop application for a handheld ECG recorder.\n";
          },
          "is not a raw recording (value 1 of the file is 1.61788679e+25, not a whole number from 0 to 4095)"},
         {"implausible date",
@@ -125,20 +131,21 @@ TEST_F(CliRunTest, FilesThatAreNotRawRecordingsAreRefusedAndLeftAsTheyWere) {
         c.make(file);
         const FileState before = StateOf(file);
 
-        const ProcessResult process = Cli({"process", file.string(), "--user", "P-1"}, std::chrono::seconds(30));
+        const ProcessResult process =
+            Cli({"process", file.string(), "--user", "P-1"}, std::chrono::seconds(30));
         EXPECT_NE(process.exitCode, 0);
         // The header-only file has its sample count added to the reason.
         EXPECT_NE(process.err.find("Attention: The recording \"" + file.string() + "\" was not stored: it " +
                                    c.reason),
                   std::string::npos)
             << process.err;
-        EXPECT_NE(process.err.find("vireon-cli: no recording was stored\n"), std::string::npos) << process.err;
+        EXPECT_NE(process.err.find("vireon-cli: no recording was stored\n"), std::string::npos)
+            << process.err;
         EXPECT_TRUE(Stored().empty());
 
         const ProcessResult analyze = Cli({"analyze", file.string(), "--json"}, std::chrono::seconds(30));
         EXPECT_EQ(analyze.out, "");
-        const std::string expected =
-            c.name == "header only" ? "is too short: it holds no samples" : c.reason;
+        const std::string expected = c.name == "header only" ? "is too short: it holds no samples" : c.reason;
         EXPECT_TRUE(FailsWithLine(analyze, "vireon-cli: " + file.string() + " " + expected));
 
         EXPECT_TRUE(StateOf(file) == before) << "the file is untouched";
@@ -161,9 +168,10 @@ TEST_F(CliRunTest, TheSampleRecordingsAreAcceptedWithTheirHeaders) {
         const ProcessResult run = Cli({"analyze", (fs::path(VIREON_SAMPLES) / s.name).string(), "--json"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const nlohmann::json j = nlohmann::json::parse(run.out);
-        const nlohmann::json expected = {{"scaleCode", 3380.0}, {"month", 1.0},         {"day", 1.0},
-                                         {"hour", 8.0},         {"minute", 0.0},        {"stLevel", 655.0},
-                                         {"year", 20.0},        {"heartRate", s.heartRate}, {"sdnn", s.sdnn}};
+        const nlohmann::json expected = {
+            {"scaleCode", 3380.0}, {"month", 1.0},     {"day", 1.0},   {"hour", 8.0},
+            {"minute", 0.0},       {"stLevel", 655.0}, {"year", 20.0}, {"heartRate", s.heartRate},
+            {"sdnn", s.sdnn}};
         EXPECT_EQ(j["header"], expected) << s.name;
         EXPECT_EQ(j["inputWords"], 37500) << s.name;
         EXPECT_EQ(j["length"], 75000) << s.name;

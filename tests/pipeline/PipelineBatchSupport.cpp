@@ -8,10 +8,10 @@
 
 #include "tools/ecg-synth/SynthFiles.h"
 #include "vexa/VexaI.h"
+#include "vireon/common/LittleEndian.h"
 #include "vireon/hrv/HrvEngine.h"
 #include "vireon/record/RawRecordFile.h"
 #include "vireon/record/RecordEntry.h"
-#include "vireon/common/LittleEndian.h"
 #include "vireon/storage/RecordBlobs.h"
 
 namespace vireon::test {
@@ -49,7 +49,8 @@ Reference ComputeReference(const fs::path& raw, const AnalysisConfig& config) {
     std::vector<float> out(static_cast<size_t>(total));
     CVexaI vexa;
     vexa.SignalProcess(record.input.data(), out.data(), static_cast<int>(l), 0.075f);
-    for (int64_t i = ref.offset; i < ref.offset + ref.length; ++i) ref.ecg.push_back(out[static_cast<size_t>(i)] * 0.02f);
+    for (int64_t i = ref.offset; i < ref.offset + ref.length; ++i)
+        ref.ecg.push_back(out[static_cast<size_t>(i)] * 0.02f);
 
     std::vector<int32_t> positions;
     std::vector<int32_t> beatTypes;

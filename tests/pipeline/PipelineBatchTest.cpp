@@ -22,12 +22,14 @@ bool Contains(const std::vector<std::string>& texts, const std::string& part) {
 TEST_F(BatchTest, SeveralFilesAreStoredTogetherAndTheirRawFilesDeleted) {
     std::vector<fs::path> list;
     synth::SynthOptions a = Recording(1);
-    a.stLevel = 695; a.scaleCode = 0;                     // ST 0.61 with divisor 400
+    a.stLevel = 695;
+    a.scaleCode = 0;  // ST 0.61 with divisor 400
     synth::SynthOptions b = Recording(2);
-    b.stLevel = 0;                                        // 9.99 whatever the scale code
+    b.stLevel = 0;  // 9.99 whatever the scale code
     b.prematureProbability = 0.05;
     synth::SynthOptions c = Recording(3);
-    c.stLevel = 700; c.meanHeartRate = 90;                // 0.45 with divisor 600
+    c.stLevel = 700;
+    c.meanHeartRate = 90;  // 0.45 with divisor 600
     list.push_back(Synth("ECG File 1", a));
     list.push_back(Synth("ECG File 2", b));
     list.push_back(Synth("ECG File 3", c));
@@ -123,11 +125,14 @@ TEST_F(BatchTest, BlockArithmeticOnWholeFiles) {
 }
 
 TEST_F(BatchTest, RecordsWithoutResultsAreStoredWithEmptyTrendAndSpectra) {
-    synth::SynthOptions flat = Recording(31);     // no beat at all
-    flat.amplitudeMv = 0; flat.noiseMv = 0; flat.baselineMv = 0;
-    synth::SynthOptions slow = Recording(32);     // about 40 beats: fewer than 50 intervals
+    synth::SynthOptions flat = Recording(31);  // no beat at all
+    flat.amplitudeMv = 0;
+    flat.noiseMv = 0;
+    flat.baselineMv = 0;
+    synth::SynthOptions slow = Recording(32);  // about 40 beats: fewer than 50 intervals
     slow.meanHeartRate = 8;
-    slow.lfAmplitudeMs = 0; slow.hfAmplitudeMs = 0;
+    slow.lfAmplitudeMs = 0;
+    slow.hfAmplitudeMs = 0;
     const std::vector<fs::path> list = {Synth("flat", flat), Synth("slow", slow)};
     const Reference slowRef = ComputeReference(list[1], DefaultAnalysisConfig());
     const FileProcessResult result = Process(list);
@@ -155,14 +160,17 @@ TEST_F(BatchTest, OneKeptBeatGivesNoIntervals) {
     // A flat line with a single QRS complex in the middle.
     synth::SynthRecording rec = synth::Synthesize([] {
         synth::SynthOptions o;
-        o.amplitudeMv = 0; o.noiseMv = 0; o.baselineMv = 0;
+        o.amplitudeMv = 0;
+        o.noiseMv = 0;
+        o.baselineMv = 0;
         return o;
     }());
     synth::SynthOptions one;
     one.samples = 200;
     one.meanHeartRate = 30;  // one beat in 1.6 s
     one.lfAmplitudeMs = one.hfAmplitudeMs = one.jitterMs = 0;
-    one.noiseMv = 0; one.baselineMv = 0;
+    one.noiseMv = 0;
+    one.baselineMv = 0;
     const synth::SynthRecording beat = synth::Synthesize(one);
     ASSERT_EQ(beat.beats.size(), 1u);
     std::copy(beat.samples.begin(), beat.samples.end(), rec.samples.begin() + 18000);
@@ -195,7 +203,8 @@ TEST_F(BatchTest, ParallelJobsStoreExactlyWhatOneJobStores) {
         o.prematureProbability = 0.03;
         list.push_back(Synth("r" + std::to_string(seed), o));
     }
-    if (!RealRecording("mitdb-203-000").empty()) list.push_back(CopyIn(RealRecording("mitdb-203-000"), "real"));
+    if (!RealRecording("mitdb-203-000").empty())
+        list.push_back(CopyIn(RealRecording("mitdb-203-000"), "real"));
 
     std::vector<std::vector<StoredRecord>> runs;
     for (int jobs : {1, 2, 3}) {
@@ -214,7 +223,8 @@ TEST_F(BatchTest, ParallelJobsStoreExactlyWhatOneJobStores) {
             EXPECT_EQ(a.summary.st, b.summary.st);
             EXPECT_EQ(a.summary.length, b.summary.length);
             for (size_t c = 0; c < RecordBlobSet::ColumnCount; ++c)
-                EXPECT_EQ(a.blobs.blobs[c], b.blobs.blobs[c]) << RecordBlobSet::kColumnNames[c] << " of " << i;
+                EXPECT_EQ(a.blobs.blobs[c], b.blobs.blobs[c])
+                    << RecordBlobSet::kColumnNames[c] << " of " << i;
         }
     }
 }
@@ -225,7 +235,8 @@ TEST_F(BatchTest, AShortFileInTheMiddleIsKeptAndTheOthersStored) {
     synth::SynthOptions shortOne = Recording(62);
     shortOne.samples = 37499;  // one word less than one block
     const std::vector<fs::path> list = {Synth("ECG File 1", Recording(61)), Synth("ECG File 2", shortOne),
-                                        Synth("ECG File 3", Recording(63)), Raw("ECG File 4")};  // 4 is missing
+                                        Synth("ECG File 3", Recording(63)),
+                                        Raw("ECG File 4")};  // 4 is missing
     const std::vector<unsigned char> shortBytes = FileBytes(list[1]);
 
     const FileProcessResult result = Process(list);
@@ -263,7 +274,8 @@ TEST_F(BatchTest, TheUsersOwnFilesAreNeitherDeletedNorMoved) {
 }
 
 TEST_F(BatchTest, NothingIsLostWhenTheDatabaseCannotBeOpened) {
-    const std::vector<fs::path> list = {Synth("ECG File 1", Recording(81)), Synth("ECG File 2", Recording(82))};
+    const std::vector<fs::path> list = {Synth("ECG File 1", Recording(81)),
+                                        Synth("ECG File 2", Recording(82))};
     const std::vector<unsigned char> before = FileBytes(list[0]);
     database_ = dir_.Path() / "no such folder" / "database.db";
     const FileProcessResult result = Process(list);
@@ -294,7 +306,8 @@ TEST_F(BatchTest, AFailingInsertStoresNothingKeepsTheRawFilesAndCanBeRepeated) {
     ASSERT_TRUE(ExecuteSql(database_,
                            "CREATE TRIGGER refuse BEFORE INSERT ON Records WHEN NEW.filename LIKE '%_02' "
                            "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;"));
-    const std::vector<fs::path> list = {Synth("ECG File 1", Recording(91)), Synth("ECG File 2", Recording(92)),
+    const std::vector<fs::path> list = {Synth("ECG File 1", Recording(91)),
+                                        Synth("ECG File 2", Recording(92)),
                                         Synth("ECG File 3", Recording(93))};
     const FileProcessResult result = Process(list);
     EXPECT_FALSE(result.stored);

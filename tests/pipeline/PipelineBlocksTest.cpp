@@ -15,13 +15,12 @@ TEST(PipelineBlocks, WholeBlocksAreTakenFromTheEnd) {
         bool enough;
     };
     const Case cases[] = {
-        {37500, 0, 75000, true},        // a file of 37548 words: exactly one block
-        {37499, 74998, 0, false},       // one word less: too short
-        {75001, 2, 150000, true},       // two blocks and two samples
-        {37581, 162, 75000, true},      // the streaming download's 37629-word file
-        {112500, 0, 225000, true},      // three blocks
-        {0, 0, 0, false},
-        {-48, 0, 0, false},             // shorter than the header
+        {37500, 0, 75000, true},                        // a file of 37548 words: exactly one block
+        {37499, 74998, 0, false},                       // one word less: too short
+        {75001, 2, 150000, true},                       // two blocks and two samples
+        {37581, 162, 75000, true},                      // the streaming download's 37629-word file
+        {112500, 0, 225000, true},                      // three blocks
+        {0, 0, 0, false},          {-48, 0, 0, false},  // shorter than the header
     };
     for (const Case& c : cases) {
         const BlockSelection b = SelectBlocks(c.inputWords);

@@ -20,9 +20,9 @@ namespace {
 
 // Exit codes of a child that ran the pipeline.
 enum Outcome : int {
-    kStored = 10,           // the batch was stored
-    kSkippedForMemory = 11, // the file was skipped because the library ran out of memory
-    kNotStored = 12,        // nothing stored for another reason (the database could not be used, ...)
+    kStored = 10,            // the batch was stored
+    kSkippedForMemory = 11,  // the file was skipped because the library ran out of memory
+    kNotStored = 12,         // nothing stored for another reason (the database could not be used, ...)
 };
 
 // Current size of the address space, in bytes.
@@ -65,8 +65,8 @@ TEST_F(MemoryTest, ALibraryOutOfMemoryNeverStoresABlankRecord) {
 
     int skippedForMemory = 0;
     int lastOutcome = 0;
-    for (size_t slack : {size_t{512} << 10, size_t{1} << 20, size_t{2} << 20, size_t{3} << 20, size_t{4} << 20, size_t{6} << 20,
-                         size_t{256} << 20}) {
+    for (size_t slack : {size_t{512} << 10, size_t{1} << 20, size_t{2} << 20, size_t{3} << 20,
+                         size_t{4} << 20, size_t{6} << 20, size_t{256} << 20}) {
         SCOPED_TRACE("slack " + std::to_string(slack >> 20) + " MB");
         fs::remove_all(rejected_);
         fs::remove(database_);

@@ -66,8 +66,8 @@ TEST_F(BatchTest, WithoutAWorkFolderTheBatchUsesItsOwnInTheDataDirectory) {
     ASSERT_EQ(::setenv("VIREON_HOME", home.c_str(), 1), 0);
     FileProcessOptions options = Options();
     options.workDirectory.clear();
-    const FileProcessResult result = Process({Synth("ECG File 1", Recording(4)), Synth("ECG File 2", Recording(5))},
-                                             options);
+    const FileProcessResult result =
+        Process({Synth("ECG File 1", Recording(4)), Synth("ECG File 2", Recording(5))}, options);
     ::unsetenv("VIREON_HOME");
     ASSERT_TRUE(result.stored);
     EXPECT_EQ(Stored().size(), 2u);

@@ -16,14 +16,16 @@ TEST(PipelineTexts, StTextIsExactInIntegers) {
         const char* text;
     };
     const Case cases[] = {
-        {0, 3380, "9.99"},     {0, 1000, "9.99"},      {1310, 3380, "9.99"}, {1310, 0, "9.99"},
-        {655, 3380, "0.00"},   {655, 0, "0.00"},       {700, 0, "0.68"},     {600, 0, "-0.83"},
-        {700, 3380, "0.45"},   {600, 3380, "-0.55"},   {695, 0, "0.61"},     {695, 3380, "0.40"},
-        {656, 0, "0.01"},      {654, 0, "-0.01"},      {1309, 0, "9.97"},    {1, 0, "-9.97"},
-        {2000, 0, "20.51"},    {95, 0, "-8.54"},       {235, 3380, "-4.27"}, {375, 0, "-4.27"},
-        {935, 0, "4.27"},      {1075, 3380, "4.27"},   {1215, 0, "8.54"},    {655.9f, 0, "0.00"},    {700, 3380.5f, "0.45"}, {700, 3379, "0.68"},
+        {0, 3380, "9.99"},      {0, 1000, "9.99"},    {1310, 3380, "9.99"}, {1310, 0, "9.99"},
+        {655, 3380, "0.00"},    {655, 0, "0.00"},     {700, 0, "0.68"},     {600, 0, "-0.83"},
+        {700, 3380, "0.45"},    {600, 3380, "-0.55"}, {695, 0, "0.61"},     {695, 3380, "0.40"},
+        {656, 0, "0.01"},       {654, 0, "-0.01"},    {1309, 0, "9.97"},    {1, 0, "-9.97"},
+        {2000, 0, "20.51"},     {95, 0, "-8.54"},     {235, 3380, "-4.27"}, {375, 0, "-4.27"},
+        {935, 0, "4.27"},       {1075, 3380, "4.27"}, {1215, 0, "8.54"},    {655.9f, 0, "0.00"},
+        {700, 3380.5f, "0.45"}, {700, 3379, "0.68"},
     };
-    for (const Case& c : cases) EXPECT_EQ(StText(c.stLevel, c.scaleCode), c.text) << c.stLevel << " " << c.scaleCode;
+    for (const Case& c : cases)
+        EXPECT_EQ(StText(c.stLevel, c.scaleCode), c.text) << c.stLevel << " " << c.scaleCode;
 }
 
 TEST(PipelineTexts, FloatArithmeticWouldTruncateTheWrongWay) {
@@ -47,8 +49,15 @@ TEST(PipelineTexts, HeaderIntTruncatesAndStaysInRange) {
 
 TEST(PipelineTexts, NameDateAndTimeComeFromTheHeaderAndListPosition) {
     RawRecordHeader h;
-    h.year = 24; h.month = 3; h.day = 7; h.hour = 9; h.minute = 5;
-    h.heartRate = 72.9f; h.sdnn = 41; h.stLevel = 700; h.scaleCode = 0;
+    h.year = 24;
+    h.month = 3;
+    h.day = 7;
+    h.hour = 9;
+    h.minute = 5;
+    h.heartRate = 72.9f;
+    h.sdnn = 41;
+    h.stLevel = 700;
+    h.scaleCode = 0;
     const RecordTexts t = MakeRecordTexts(h, 0);
     EXPECT_EQ(t.filename, "20240307_0905_01");
     EXPECT_EQ(t.date, "2024/03/07");
@@ -59,7 +68,11 @@ TEST(PipelineTexts, NameDateAndTimeComeFromTheHeaderAndListPosition) {
     EXPECT_EQ(MakeRecordTexts(h, 1).filename, "20240307_0905_02");
     EXPECT_EQ(MakeRecordTexts(h, 99).filename, "20240307_0905_100");
 
-    h.year = 5; h.month = 12; h.day = 31; h.hour = 23; h.minute = 59;
+    h.year = 5;
+    h.month = 12;
+    h.day = 31;
+    h.hour = 23;
+    h.minute = 59;
     const RecordTexts u = MakeRecordTexts(h, 10);
     EXPECT_EQ(u.filename, "20051231_2359_11");
     EXPECT_EQ(u.date, "2005/12/31");

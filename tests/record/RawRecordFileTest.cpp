@@ -44,8 +44,8 @@ vireon::RawRecordHeader SampleHeader() {
 
 std::vector<unsigned char> HeaderBytes() {
     const vireon::RawRecordHeader h = SampleHeader();
-    const float words[12] = {h.scaleCode, h.word1, h.month, h.day,  h.hour,   h.minute,
-                             h.heartRate, h.stLevel, h.sdnn, h.year, h.word10, h.word11};
+    const float words[12] = {h.scaleCode, h.word1,   h.month, h.day,  h.hour,   h.minute,
+                             h.heartRate, h.stLevel, h.sdnn,  h.year, h.word10, h.word11};
     std::vector<unsigned char> bytes;
     for (float w : words) {
         uint32_t bits;
@@ -125,10 +125,10 @@ TEST_P(RawRecordLength, ShortFiles) {
 INSTANTIATE_TEST_SUITE_P(Sizes, RawRecordLength,
                          ::testing::Values(LengthCase{0, vireon::FileStatus::TooShort, 0},
                                            LengthCase{47, vireon::FileStatus::TooShort, 0},
-                                           LengthCase{48, vireon::FileStatus::Ok, -36},       // header only
-                                           LengthCase{191, vireon::FileStatus::Ok, -1},       // 47 words
-                                           LengthCase{192, vireon::FileStatus::Ok, 0},        // 48 words
-                                           LengthCase{195, vireon::FileStatus::Ok, 0}));      // partial word
+                                           LengthCase{48, vireon::FileStatus::Ok, -36},   // header only
+                                           LengthCase{191, vireon::FileStatus::Ok, -1},   // 47 words
+                                           LengthCase{192, vireon::FileStatus::Ok, 0},    // 48 words
+                                           LengthCase{195, vireon::FileStatus::Ok, 0}));  // partial word
 
 TEST_F(RawRecordFileTest, MissingFileOrDirectoryCannotBeOpened) {
     vireon::RawRecord r;
@@ -142,7 +142,8 @@ TEST_F(RawRecordFileTest, MissingFileOrDirectoryCannotBeOpened) {
 TEST(RawRecordSamples, CommittedSamplesHoldFiveMinutes) {
     for (const char* name : {"mitdb-100-000", "mitdb-105-000", "mitdb-203-000"}) {
         vireon::RawRecord r;
-        ASSERT_EQ(vireon::ReadRawRecordFile(fs::path(VIREON_SAMPLES) / name, r), vireon::FileStatus::Ok) << name;
+        ASSERT_EQ(vireon::ReadRawRecordFile(fs::path(VIREON_SAMPLES) / name, r), vireon::FileStatus::Ok)
+            << name;
         EXPECT_EQ(r.inputWords, 37500) << name;
         EXPECT_EQ(r.header.scaleCode, 3380.0f) << name;
         EXPECT_EQ(r.header.stLevel, 655.0f) << name;

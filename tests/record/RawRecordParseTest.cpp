@@ -65,7 +65,11 @@ std::vector<ParseCase> ParseCases() {
     };
     auto date = [](float month, float day, float hour, float minute, float year) {
         HeaderWords h;
-        h.month = month; h.day = day; h.hour = hour; h.minute = minute; h.year = year;
+        h.month = month;
+        h.day = day;
+        h.hour = hour;
+        h.minute = minute;
+        h.year = year;
         return Recording(h);
     };
     const std::vector<unsigned char> valid = Recording();
@@ -77,14 +81,19 @@ std::vector<ParseCase> ParseCases() {
         {"47 bytes", std::vector<unsigned char>(valid.begin(), valid.begin() + 47), FileStatus::TooShort, ""},
         {"NaN sample", with(12 + 1000, nan), FileStatus::NotRawRecord, "value 1013 of the file is nan"},
         {"infinite sample", with(12 + 5, -inf), FileStatus::NotRawRecord, "value 18 of the file is -inf"},
-        {"fractional sample", with(12 + 7, 1800.5f), FileStatus::NotRawRecord, "value 20 of the file is 1800.5"},
-        {"negative sample", with(12 + 9, -1.0f), FileStatus::NotRawRecord, "is -1, not a whole number from 0 to 4095"},
+        {"fractional sample", with(12 + 7, 1800.5f), FileStatus::NotRawRecord,
+         "value 20 of the file is 1800.5"},
+        {"negative sample", with(12 + 9, -1.0f), FileStatus::NotRawRecord,
+         "is -1, not a whole number from 0 to 4095"},
         {"sample 4096", with(12 + 11, 4096.0f), FileStatus::NotRawRecord, "value 24 of the file is 4096"},
-        {"bad trailing word", with(12 + 37500 + 35, 5000.0f), FileStatus::NotRawRecord, "value 37548 of the file"},
-        {"huge heart rate", with(6, 2147485647.0f), FileStatus::NotRawRecord, "value 7 of the file is 2.1474857e+09"},
+        {"bad trailing word", with(12 + 37500 + 35, 5000.0f), FileStatus::NotRawRecord,
+         "value 37548 of the file"},
+        {"huge heart rate", with(6, 2147485647.0f), FileStatus::NotRawRecord,
+         "value 7 of the file is 2.1474857e+09"},
         {"text file", std::vector<unsigned char>(text.begin(), text.end()), FileStatus::NotRawRecord,
          "value 1 of the file is"},
-        {"month 0", date(0, 14, 9, 41, 24), FileStatus::NotRawRecord, "its date 2024/00/14 09:41 is not a date"},
+        {"month 0", date(0, 14, 9, 41, 24), FileStatus::NotRawRecord,
+         "its date 2024/00/14 09:41 is not a date"},
         {"month 13", date(13, 14, 9, 41, 24), FileStatus::NotRawRecord, "2024/13/14"},
         {"day 0", date(7, 0, 9, 41, 24), FileStatus::NotRawRecord, "2024/07/00"},
         {"day 32", date(7, 32, 9, 41, 24), FileStatus::NotRawRecord, "2024/07/32"},
@@ -93,7 +102,8 @@ std::vector<ParseCase> ParseCases() {
         {"hour 24", date(7, 14, 24, 41, 24), FileStatus::NotRawRecord, "2024/07/14 24:41"},
         {"minute 60", date(7, 14, 9, 60, 24), FileStatus::NotRawRecord, "2024/07/14 09:60"},
         {"year 2100", date(7, 14, 9, 41, 100), FileStatus::NotRawRecord, "2100/07/14"},
-        {"one word past an hour", Recording({}, 450001), FileStatus::TooLong, "450001 samples, at most 450000"},
+        {"one word past an hour", Recording({}, 450001), FileStatus::TooLong,
+         "450001 samples, at most 450000"},
         // Accepted: the edges of every range.
         {"values 0 and 4095", with(13, 4095.0f, with(12, 0.0f)), FileStatus::Ok, ""},
         {"29 February of a leap year", date(2, 29, 0, 0, 24), FileStatus::Ok, ""},
@@ -182,8 +192,8 @@ TEST_F(RawRecordReadTest, ReadingIsParsingTheWholeFile) {
     std::vector<unsigned char> bytes = Recording({}, 37510);
     bytes.push_back(0x7f);  // a partial word at the end is not read
     const fs::path file = dir_.Path() / "ECG File 1";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     vireon::RawRecord fromFile, fromBytes;
     ASSERT_EQ(vireon::ReadRawRecordFile(file, fromFile), FileStatus::Ok);
     ASSERT_EQ(vireon::ParseRawRecord(bytes, fromBytes), FileStatus::Ok);

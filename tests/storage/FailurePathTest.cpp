@@ -128,8 +128,8 @@ TEST_F(Failures, FileThatIsNotADatabaseFailsToOpen) {
 
 TEST_F(Failures, FailedInsertMidBatchStoresNothingAndKeepsEveryFile) {
     ASSERT_TRUE(ExecuteSql(file,
-           "CREATE TRIGGER refuse BEFORE INSERT ON Records WHEN NEW.filename LIKE '%_02' "
-           "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
+                           "CREATE TRIGGER refuse BEFORE INSERT ON Records WHEN NEW.filename LIKE '%_02' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
     std::vector<RecordEntry> batch;
     for (int seed : {1, 2, 3})
         batch.push_back(MakeEntry(dir.Path(), "b" + std::to_string(seed), user.serialno,
@@ -165,7 +165,8 @@ TEST_F(Failures, FailedInsertMidBatchStoresNothingAndKeepsEveryFile) {
 }
 
 TEST_F(Failures, FailedSingleInsertKeepsItsFiles) {
-    ASSERT_TRUE(ExecuteSql(file, "CREATE TRIGGER refuse BEFORE INSERT ON Records BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    ASSERT_TRUE(ExecuteSql(
+        file, "CREATE TRIGGER refuse BEFORE INSERT ON Records BEGIN SELECT RAISE(ABORT, 'no'); END"));
     RecordEntry e = MakeEntry(dir.Path(), "one", user.serialno, MakeArrays(4, 60, 750, 16), 4);
     CRecordDatabase db(reporter);
     ASSERT_TRUE(db.OpenOrCreate(file));
@@ -181,7 +182,7 @@ TEST_F(Failures, FailedDeleteInTheMiddleDeletesNothing) {
     ASSERT_TRUE(db.InsertRecord(e));
     db.Close();
     ASSERT_TRUE(ExecuteSql(file, "CREATE TRIGGER keep BEFORE DELETE ON Records WHEN OLD.serialno = " +
-                               std::to_string(e.serialno) + " BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+                                     std::to_string(e.serialno) + " BEGIN SELECT RAISE(ABORT, 'kept'); END"));
     ASSERT_TRUE(db.OpenOrCreate(file));
     std::vector<RecordSummary> chosen(2);
     chosen[0].serialno = first;
@@ -229,7 +230,8 @@ TEST_F(Failures, LookupsThatCannotBeAnsweredFailAndLeaveTheirResultAlone) {
     EXPECT_TRUE(config.has_value());
 
     EXPECT_EQ(Captions(reporter), std::vector<std::string>(8, "SQLite Error - get serial"));
-    for (const auto& e : reporter.Entries()) EXPECT_NE(e.text.find("no such table"), std::string::npos) << e.text;
+    for (const auto& e : reporter.Entries())
+        EXPECT_NE(e.text.find("no such table"), std::string::npos) << e.text;
 }
 
 TEST_F(Failures, OperationsOnAClosedDatabaseFailWithTheirCaption) {
@@ -241,8 +243,9 @@ TEST_F(Failures, OperationsOnAClosedDatabaseFailWithTheirCaption) {
     bool exists = true;
     EXPECT_FALSE(db.UserIdExists("A", exists));
     EXPECT_FALSE(exists);
-    EXPECT_EQ(Captions(reporter), (std::vector<std::string>{"SQLite Error - Insert", "SQLite Error - get serial",
-                                                            "SQLite Error - get serial"}));
+    EXPECT_EQ(Captions(reporter),
+              (std::vector<std::string>{"SQLite Error - Insert", "SQLite Error - get serial",
+                                        "SQLite Error - get serial"}));
 }
 
 }  // namespace

@@ -54,27 +54,42 @@ TEST(Schema, NewDatabaseHasTheThreeTablesWithTheirColumns) {
     const auto file = dir / "database.db";
     ASSERT_TRUE(std::filesystem::exists(file));
 
-    EXPECT_EQ(TableColumns(file, "Patients"),
-              (Columns{{"serialno", "integer"}, {"name", "char"}, {"id", "char"}, {"dob", "char"}, {"sex", "char"},
-                       {"height", "char"}, {"weight", "char"}, {"note", "char"}, {"createddate", "char"},
-                       {"createdtime", "char"}}));
-    EXPECT_EQ(TableColumns(file, "Records"),
-              (Columns{{"serialno", "integer"}, {"patientno", "integer"}, {"filename", "char"}, {"date", "char"},
-                       {"time", "char"}, {"length", "integer"}, {"hr", "char"}, {"st", "char"}, {"sdnn", "char"},
-                       {"type", "char"}, {"finding", "char"}, {"config", "blob"}, {"hrv", "blob"},
-                       {"graphic", "blob"}, {"trend", "blob"}, {"setting", "blob"}, {"feature", "blob"},
-                       {"ecg", "blob"}, {"beat", "blob"}, {"qrs", "blob"}}));
-    EXPECT_EQ(TableColumns(file, "Configs"),
-              (Columns{{"VLF1", "numeric"}, {"VLF2", "numeric"}, {"LF1", "numeric"}, {"LF2", "numeric"},
-                       {"HF1", "numeric"}, {"HF2", "numeric"}, {"Method", "numeric"}, {"Lamda", "numeric"},
-                       {"AROrder", "numeric"}, {"RS", "numeric"}}));
+    EXPECT_EQ(TableColumns(file, "Patients"), (Columns{{"serialno", "integer"},
+                                                       {"name", "char"},
+                                                       {"id", "char"},
+                                                       {"dob", "char"},
+                                                       {"sex", "char"},
+                                                       {"height", "char"},
+                                                       {"weight", "char"},
+                                                       {"note", "char"},
+                                                       {"createddate", "char"},
+                                                       {"createdtime", "char"}}));
+    EXPECT_EQ(
+        TableColumns(file, "Records"),
+        (Columns{{"serialno", "integer"}, {"patientno", "integer"}, {"filename", "char"}, {"date", "char"},
+                 {"time", "char"},        {"length", "integer"},    {"hr", "char"},       {"st", "char"},
+                 {"sdnn", "char"},        {"type", "char"},         {"finding", "char"},  {"config", "blob"},
+                 {"hrv", "blob"},         {"graphic", "blob"},      {"trend", "blob"},    {"setting", "blob"},
+                 {"feature", "blob"},     {"ecg", "blob"},          {"beat", "blob"},     {"qrs", "blob"}}));
+    EXPECT_EQ(TableColumns(file, "Configs"), (Columns{{"VLF1", "numeric"},
+                                                      {"VLF2", "numeric"},
+                                                      {"LF1", "numeric"},
+                                                      {"LF2", "numeric"},
+                                                      {"HF1", "numeric"},
+                                                      {"HF2", "numeric"},
+                                                      {"Method", "numeric"},
+                                                      {"Lamda", "numeric"},
+                                                      {"AROrder", "numeric"},
+                                                      {"RS", "numeric"}}));
     EXPECT_EQ(SchemaTexts(file, "index"),
               (std::vector<std::string>{"create unique index idx_patients_serialno on patients(serialno)",
                                         "create index idx_records_patientno on records(patientno)",
                                         "create unique index idx_records_serialno on records(serialno)"}));
     for (const std::string& table : SchemaTexts(file, "table")) {
-        const bool keyed = table.starts_with("create table patients") || table.starts_with("create table records");
-        EXPECT_EQ(table.find("serialno integer primary key autoincrement") != std::string::npos, keyed) << table;
+        const bool keyed =
+            table.starts_with("create table patients") || table.starts_with("create table records");
+        EXPECT_EQ(table.find("serialno integer primary key autoincrement") != std::string::npos, keyed)
+            << table;
     }
     EXPECT_TRUE(reporter.Empty());
 }

@@ -22,7 +22,8 @@ RecordArrays MakeArrays(int seed, int intervalCount, int samples, int n) {
     if (n > 0) {
         for (int i = 0; i < intervalCount; ++i) a.trend.push_back(-40 + (i * 5 + seed) % 80);
         for (int s = 0; s < 4; ++s)
-            for (int i = 0; i < n / 2; ++i) a.spectra[s].push_back(static_cast<float>(s * 1000 + i + seed) * 0.25f);
+            for (int i = 0; i < n / 2; ++i)
+                a.spectra[s].push_back(static_cast<float>(s * 1000 + i + seed) * 0.25f);
     }
     return a;
 }
@@ -107,10 +108,15 @@ std::vector<unsigned char> IntBytes(const std::vector<int32_t>& values) {
 
 uint32_t Slot(const std::vector<unsigned char>& bytes, size_t k) {
     return static_cast<uint32_t>(bytes.at(4 * k)) | static_cast<uint32_t>(bytes.at(4 * k + 1)) << 8 |
-           static_cast<uint32_t>(bytes.at(4 * k + 2)) << 16 | static_cast<uint32_t>(bytes.at(4 * k + 3)) << 24;
+           static_cast<uint32_t>(bytes.at(4 * k + 2)) << 16 |
+           static_cast<uint32_t>(bytes.at(4 * k + 3)) << 24;
 }
-float FloatSlot(const std::vector<unsigned char>& bytes, size_t k) { return std::bit_cast<float>(Slot(bytes, k)); }
-int32_t IntSlot(const std::vector<unsigned char>& bytes, size_t k) { return static_cast<int32_t>(Slot(bytes, k)); }
+float FloatSlot(const std::vector<unsigned char>& bytes, size_t k) {
+    return std::bit_cast<float>(Slot(bytes, k));
+}
+int32_t IntSlot(const std::vector<unsigned char>& bytes, size_t k) {
+    return static_cast<int32_t>(Slot(bytes, k));
+}
 
 std::vector<std::string> Captions(const CollectingReporter& reporter) {
     std::vector<std::string> out;

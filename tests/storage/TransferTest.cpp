@@ -68,11 +68,10 @@ TEST(Export, CopyHoldsEveryPageWithRisingProgressForTheOwnerOnly) {
     { std::ofstream(target) << "old contents"; }  // overwritten without a question
     fs::permissions(target, fs::perms(0644));
     std::vector<int> percents;
-    ASSERT_TRUE(ExportDatabase(f.file, target, reporter,
-                               [&](int p, std::string_view message) {
-                                   EXPECT_EQ(message, "Exporting data..");
-                                   percents.push_back(p);
-                               }));
+    ASSERT_TRUE(ExportDatabase(f.file, target, reporter, [&](int p, std::string_view message) {
+        EXPECT_EQ(message, "Exporting data..");
+        percents.push_back(p);
+    }));
     const auto copied = WithoutChangeCounters(FileBytes(target));
     const auto original = WithoutChangeCounters(FileBytes(f.file));
     ASSERT_EQ(copied.size(), original.size());
@@ -352,8 +351,9 @@ TEST(Collection, FailedBatchStoresNoCopyButKeepsTheNewUser) {
     TempDataHome dir;
     CollectingReporter reporter;
     Fixture f(dir.Path(), dir / "database.db", reporter, {{"A", 2}}, 1);
-    ASSERT_TRUE(ExecuteSql(f.file, "CREATE TRIGGER refuse BEFORE INSERT ON Records WHEN NEW.filename = 'bad' "
-                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_TRUE(ExecuteSql(f.file,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON Records WHEN NEW.filename = 'bad' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     std::vector<RecordSummary> collection{SummaryOf(f.records[0]), SummaryOf(f.records[1])};
     collection[1].filename = "bad";
     UserRecord newUser = MakeUser("COLL", "coll@x");

@@ -222,11 +222,12 @@ TEST(UntrustedImport, EveryRecordingIsCopiedOrCounted) {
     MakeSource(dir, source, {{"SMALL", 2}, {"BIG", 2}});
     // BIG's serial number and its recordings' serial numbers beyond 32 bits, and
     // one of SMALL's recordings left without an owner.
-    ASSERT_TRUE(ExecuteSql(source,
-           "update Records set patientno = 3000000005 where patientno = 2; "
-           "update Patients set serialno = 3000000005 where id = 'BIG'; "
-           "update Records set serialno = serialno + 5000000000 where patientno = 3000000005; "
-           "update Records set patientno = 77 where serialno = 1"));
+    ASSERT_TRUE(
+        ExecuteSql(source,
+                   "update Records set patientno = 3000000005 where patientno = 2; "
+                   "update Patients set serialno = 3000000005 where id = 'BIG'; "
+                   "update Records set serialno = serialno + 5000000000 where patientno = 3000000005; "
+                   "update Records set patientno = 77 where serialno = 1"));
     const auto sourceBefore = FileBytes(source);
     const fs::path receiving = dir / "database.db";
 

@@ -19,8 +19,8 @@ protected:
         return u.serialno;
     }
     int32_t AddRecord(int32_t patientno, int seed) {
-        RecordEntry e = MakeEntry(dir.Path(), "r" + std::to_string(seed), patientno, MakeArrays(seed, 60, 750, 16),
-                                  seed);
+        RecordEntry e =
+            MakeEntry(dir.Path(), "r" + std::to_string(seed), patientno, MakeArrays(seed, 60, 750, 16), seed);
         EXPECT_TRUE(db.InsertRecord(e));
         return e.serialno;
     }

@@ -56,8 +56,15 @@ TEST(EcgSynth, RawFileHasHeaderSamplesAndPadding) {
     vireon::test::TempFolder dir("ecgsynth");
     SynthOptions o;
     o.samples = 1000;
-    o.month = 7; o.day = 14; o.hour = 9; o.minute = 5; o.year = 2023;
-    o.stLevel = 700; o.scaleCode = 1234; o.headerHeartRate = 81; o.headerSdnn = 42;
+    o.month = 7;
+    o.day = 14;
+    o.hour = 9;
+    o.minute = 5;
+    o.year = 2023;
+    o.stLevel = 700;
+    o.scaleCode = 1234;
+    o.headerHeartRate = 81;
+    o.headerSdnn = 42;
     const SynthRecording rec = Synthesize(o);
     ASSERT_TRUE(WriteRawFile(dir.Path() / "raw", rec));
 
@@ -86,7 +93,9 @@ TEST(EcgSynth, SameSeedSameRecordingOtherSeedOther) {
 }
 
 TEST(EcgSynth, HeartRateAndHeaderDefaultsFollowTheBeats) {
-    struct Case { double hr; };
+    struct Case {
+        double hr;
+    };
     for (const Case c : {Case{50}, Case{70}, Case{110}}) {
         SynthOptions o;
         o.meanHeartRate = c.hr;
@@ -106,8 +115,10 @@ TEST(EcgSynth, HeartRateAndHeaderDefaultsFollowTheBeats) {
 
 TEST(EcgSynth, RrSeriesCarriesTheChosenOscillations) {
     SynthOptions o;
-    o.lfAmplitudeMs = 40; o.lfFrequencyHz = 0.1;
-    o.hfAmplitudeMs = 20; o.hfFrequencyHz = 0.3;
+    o.lfAmplitudeMs = 40;
+    o.lfFrequencyHz = 0.1;
+    o.hfAmplitudeMs = 20;
+    o.hfFrequencyHz = 0.3;
     o.jitterMs = 2;
     const SynthRecording rec = Synthesize(o);
     EXPECT_NEAR(RrOscillationMs(rec.beats, 0.1), 40.0, 6.0);
@@ -119,7 +130,9 @@ TEST(EcgSynth, RrSeriesCarriesTheChosenOscillations) {
 TEST(EcgSynth, PrematureBeatsComeEarlyWithACompensatoryPause) {
     SynthOptions o;
     o.prematureProbability = 0.1;
-    o.lfAmplitudeMs = 0; o.hfAmplitudeMs = 0; o.jitterMs = 0;
+    o.lfAmplitudeMs = 0;
+    o.hfAmplitudeMs = 0;
+    o.jitterMs = 0;
     const SynthRecording rec = Synthesize(o);
     const double rr = 60.0 / o.meanHeartRate;
     int premature = 0;
@@ -185,15 +198,19 @@ TEST(EcgSynth, ProgramWritesWhatTheLibraryMakes) {
     vireon::test::TempFolder dir("ecgsynth");
     const fs::path raw = dir.Path() / "ECG File 1";
     const fs::path beats = dir.Path() / "ECG File 1.beats";
-    const vireon::test::ProcessResult run =
-        vireon::test::RunProgram({VIREON_ECG_SYNTH, "--out", raw.string(), "--beats", beats.string(), "--seed", "7",
-                                  "--hr", "62", "--premature", "0.05", "--samples", "5000", "--month", "3",
-                                  "--st-level", "695"},
-                                 {}, std::chrono::seconds(60));
+    const vireon::test::ProcessResult run = vireon::test::RunProgram(
+        {VIREON_ECG_SYNTH, "--out", raw.string(), "--beats", beats.string(), "--seed", "7", "--hr", "62",
+         "--premature", "0.05", "--samples", "5000", "--month", "3", "--st-level", "695"},
+        {}, std::chrono::seconds(60));
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     SynthOptions o;
-    o.seed = 7; o.meanHeartRate = 62; o.prematureProbability = 0.05; o.samples = 5000; o.month = 3; o.stLevel = 695;
+    o.seed = 7;
+    o.meanHeartRate = 62;
+    o.prematureProbability = 0.05;
+    o.samples = 5000;
+    o.month = 3;
+    o.stLevel = 695;
     const SynthRecording rec = Synthesize(o);
     const fs::path expected = dir.Path() / "expected";
     ASSERT_TRUE(WriteRawFile(expected, rec));

@@ -37,11 +37,11 @@ struct Wave {
 };
 
 constexpr Wave kNormalWaves[] = {
-    {-0.170, 0.12, 0.022, false},  // P
-    {-0.030, -0.12, 0.010, false}, // Q
-    {0.000, 1.00, 0.011, false},   // R
-    {0.030, -0.25, 0.011, false},  // S
-    {0.300, 0.30, 0.055, true},    // T
+    {-0.170, 0.12, 0.022, false},   // P
+    {-0.030, -0.12, 0.010, false},  // Q
+    {0.000, 1.00, 0.011, false},    // R
+    {0.030, -0.25, 0.011, false},   // S
+    {0.300, 0.30, 0.055, true},     // T
 };
 
 constexpr Wave kVentricularWaves[] = {
@@ -136,7 +136,8 @@ SynthRecording Synthesize(const SynthOptions& o) {
     rec.samples.resize(static_cast<size_t>(n));
     for (int64_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kInputRate;
-        const double v = mv[static_cast<size_t>(i)] + o.baselineMv * std::sin(kTwoPi * o.baselineHz * t + phaseBaseline) +
+        const double v = mv[static_cast<size_t>(i)] +
+                         o.baselineMv * std::sin(kTwoPi * o.baselineHz * t + phaseBaseline) +
                          o.noiseMv * random.Normal();
         const double raw = std::round(kRawZero + v * kRawPerMillivolt);
         rec.samples[static_cast<size_t>(i)] = static_cast<float>(std::clamp(raw, 0.0, 4095.0));

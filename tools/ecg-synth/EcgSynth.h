@@ -26,13 +26,13 @@ inline constexpr double kRawPerMillivolt = 943.0;
 
 struct SynthOptions {
     uint64_t seed = 1;
-    int64_t samples = 37500;        // recorder samples (125/s); 37500 = five minutes
-    double meanHeartRate = 70.0;    // beats per minute of the unmodulated rhythm
-    double lfAmplitudeMs = 30.0;    // amplitude of the LF oscillation of RR, ms
+    int64_t samples = 37500;      // recorder samples (125/s); 37500 = five minutes
+    double meanHeartRate = 70.0;  // beats per minute of the unmodulated rhythm
+    double lfAmplitudeMs = 30.0;  // amplitude of the LF oscillation of RR, ms
     double lfFrequencyHz = 0.1;
-    double hfAmplitudeMs = 20.0;    // amplitude of the HF (respiratory) oscillation, ms
+    double hfAmplitudeMs = 20.0;  // amplitude of the HF (respiratory) oscillation, ms
     double hfFrequencyHz = 0.25;
-    double jitterMs = 5.0;          // SD of white RR jitter, ms
+    double jitterMs = 5.0;              // SD of white RR jitter, ms
     double prematureProbability = 0.0;  // chance that a beat is a ventricular premature beat
     double prematureCoupling = 0.65;    // premature RR as a fraction of the running RR
     double amplitudeMv = 1.0;           // R-wave amplitude of a normal beat, mV
@@ -43,18 +43,18 @@ struct SynthOptions {
     // Header fields; the heart rate and SDNN default to the values of the beats made.
     float scaleCode = 3380.0f;
     int month = 1, day = 1, hour = 8, minute = 0;
-    int year = 2024;                     // full year; the header holds year - 2000
+    int year = 2024;  // full year; the header holds year - 2000
     float stLevel = 655.0f;
     std::optional<float> headerHeartRate;
     std::optional<float> headerSdnn;
-    int padding = 36;                    // trailing words never read
+    int padding = 36;  // trailing words never read
 };
 
 enum class BeatKind : char { Normal = 'N', Ventricular = 'V' };
 
 struct SynthBeat {
-    double timeSeconds = 0;   // time of the R peak from the first sample
-    int64_t position = 0;     // R peak in processed samples (250/s): round(time * 250)
+    double timeSeconds = 0;  // time of the R peak from the first sample
+    int64_t position = 0;    // R peak in processed samples (250/s): round(time * 250)
     BeatKind kind = BeatKind::Normal;
 };
 

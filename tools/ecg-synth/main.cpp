@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vireon-ecg-synth: cannot write %s\n", beatFile.c_str());
         return 1;
     }
-    std::printf("%s: %zu samples, %zu beats, heart rate %.0f, SDNN %.0f ms\n", outFile.c_str(), rec.samples.size(),
-                rec.beats.size(), static_cast<double>(rec.header.heartRate), static_cast<double>(rec.header.sdnn));
+    std::printf("%s: %zu samples, %zu beats, heart rate %.0f, SDNN %.0f ms\n", outFile.c_str(),
+                rec.samples.size(), rec.beats.size(), static_cast<double>(rec.header.heartRate),
+                static_cast<double>(rec.header.sdnn));
     return 0;
 }

@@ -20,12 +20,14 @@ uint16_t ToValue(float v) {
 std::vector<uint16_t> LoadRawValues(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return {};
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
     std::vector<uint16_t> values;
     values.reserve(bytes.size() / 4);
     for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
         const uint32_t bits = static_cast<uint32_t>(bytes[i]) | static_cast<uint32_t>(bytes[i + 1]) << 8 |
-                              static_cast<uint32_t>(bytes[i + 2]) << 16 | static_cast<uint32_t>(bytes[i + 3]) << 24;
+                              static_cast<uint32_t>(bytes[i + 2]) << 16 |
+                              static_cast<uint32_t>(bytes[i + 3]) << 24;
         float v;
         std::memcpy(&v, &bits, sizeof v);
         values.push_back(ToValue(v));
@@ -33,14 +35,16 @@ std::vector<uint16_t> LoadRawValues(const std::filesystem::path& file) {
     return values;
 }
 
-std::vector<std::vector<uint16_t>> RecordingsFromFiles(const std::vector<std::filesystem::path>& files, int count) {
+std::vector<std::vector<uint16_t>> RecordingsFromFiles(const std::vector<std::filesystem::path>& files,
+                                                       int count) {
     std::vector<std::vector<uint16_t>> loaded;
     for (const auto& f : files) {
         auto values = LoadRawValues(f);
         if (!values.empty()) loaded.push_back(std::move(values));
     }
     std::vector<std::vector<uint16_t>> out;
-    for (int i = 0; i < count && !loaded.empty(); ++i) out.push_back(loaded[static_cast<size_t>(i) % loaded.size()]);
+    for (int i = 0; i < count && !loaded.empty(); ++i)
+        out.push_back(loaded[static_cast<size_t>(i) % loaded.size()]);
     return out;
 }
 

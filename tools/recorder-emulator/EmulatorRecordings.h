@@ -11,7 +11,8 @@ namespace vireon::emulator {
 std::vector<uint16_t> LoadRawValues(const std::filesystem::path& file);
 
 // N recordings cycling through the files.
-std::vector<std::vector<uint16_t>> RecordingsFromFiles(const std::vector<std::filesystem::path>& files, int count);
+std::vector<std::vector<uint16_t>> RecordingsFromFiles(const std::vector<std::filesystem::path>& files,
+                                                       int count);
 
 // A synthetic recording of `values` values in all (header and 36 padding words
 // included), seeded by `seed`.

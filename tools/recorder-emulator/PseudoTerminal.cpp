@@ -94,7 +94,8 @@ size_t PseudoTerminal::WriteAll(const uint8_t* data, size_t count, const std::at
 
 size_t PseudoTerminal::Write(const uint8_t* data, size_t count) {
     const std::atomic<bool> never{false};
-    return WriteWaiting(master_, data, count, never, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    return WriteWaiting(master_, data, count, never,
+                        std::chrono::steady_clock::now() + std::chrono::seconds(5));
 }
 
 bool PseudoTerminal::WaitReadable(std::chrono::milliseconds timeout) {

@@ -1,8 +1,8 @@
 #include "SettingsFile.h"
 
 #include <fstream>
-#include <random>
 #include <iterator>
+#include <random>
 #include <system_error>
 #include <vector>
 
@@ -26,12 +26,10 @@ std::string RandomCode(size_t length, const std::string& alphabet) {
     return code;
 }
 
-bool AllDigits(const std::string& s) {
-    return s.find_first_not_of("0123456789") == std::string::npos;
-}
+bool AllDigits(const std::string& s) { return s.find_first_not_of("0123456789") == std::string::npos; }
 
 struct CodeRule {
-    const char* key;   // dotted settings key
+    const char* key;  // dotted settings key
     size_t length;
     bool digits;
     const char* form;  // for the message
@@ -96,7 +94,8 @@ WriteSettingsResult WriteAccessCodes(const fs::path& file) {
 
     // Every other key stays as the file has it.
     SystemSettings settings = SystemSettings::LoadFile(file);
-    for (const CodeRule* rule : missing) settings.SetString(rule->key, RandomCode(rule->length, rule->alphabet));
+    for (const CodeRule* rule : missing)
+        settings.SetString(rule->key, RandomCode(rule->length, rule->alphabet));
     if (!settings.Save(file)) {
         result.ok = false;
         result.error.append("cannot write \"").append(file.string()).append("\"");

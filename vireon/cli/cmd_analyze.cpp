@@ -48,9 +48,9 @@ void WriteSignal(const std::string& path, const std::vector<float>& signal) {
 }
 
 nlohmann::json HeaderJson(const RawRecordHeader& h) {
-    return {{"scaleCode", h.scaleCode}, {"month", h.month},         {"day", h.day},
-            {"hour", h.hour},           {"minute", h.minute},       {"heartRate", h.heartRate},
-            {"stLevel", h.stLevel},     {"sdnn", h.sdnn},           {"year", h.year}};
+    return {{"scaleCode", h.scaleCode}, {"month", h.month},   {"day", h.day},
+            {"hour", h.hour},           {"minute", h.minute}, {"heartRate", h.heartRate},
+            {"stLevel", h.stLevel},     {"sdnn", h.sdnn},     {"year", h.year}};
 }
 
 nlohmann::json BeatsJson(const ProcessedRecording& a) {
@@ -60,8 +60,8 @@ nlohmann::json BeatsJson(const ProcessedRecording& a) {
 }
 
 nlohmann::json TextsJson(const RecordTexts& t) {
-    return {{"filename", t.filename}, {"date", t.date}, {"time", t.time},
-            {"hr", t.hr},             {"st", t.st},     {"sdnn", t.sdnn}};
+    return {{"filename", t.filename}, {"date", t.date}, {"time", t.time}, {"hr", t.hr}, {"st", t.st},
+            {"sdnn", t.sdnn}};
 }
 
 nlohmann::json HrvJson(const HrvResult& r) {
@@ -145,10 +145,12 @@ void RunAnalyze(const AnalyzeOptions& options) {
 
 const CommandRegistrar registrar([](CLI::App& app) {
     auto options = std::make_shared<AnalyzeOptions>();
-    CLI::App* cmd = app.add_subcommand("analyze", "Run the per-file processing steps on one raw record file (no database)");
+    CLI::App* cmd = app.add_subcommand(
+        "analyze", "Run the per-file processing steps on one raw record file (no database)");
     cmd->add_option("RAWFILE", options->rawFile, "Raw record file")->required();
     cmd->add_flag("--json", options->json, "Print one JSON object");
-    cmd->add_option("--signal-out", options->signalOut, "Write the 2l processed samples as little-endian float32");
+    cmd->add_option("--signal-out", options->signalOut,
+                    "Write the 2l processed samples as little-endian float32");
     AddSettingsFlags(*cmd, options->settings);
     cmd->callback([options] { RunAnalyze(*options); });
 });

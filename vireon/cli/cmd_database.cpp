@@ -44,16 +44,28 @@ UserRecord UserOrFail(CRecordDatabase& db, const std::filesystem::path& file, co
 }
 
 json UserJson(const UserRecord& u) {
-    return {{"serialno", u.serialno}, {"name", u.name},     {"id", u.id},
-            {"dob", u.dob},           {"sex", u.sex},       {"height", u.height},
-            {"weight", u.weight},     {"note", u.note},     {"createddate", u.createddate},
+    return {{"serialno", u.serialno},
+            {"name", u.name},
+            {"id", u.id},
+            {"dob", u.dob},
+            {"sex", u.sex},
+            {"height", u.height},
+            {"weight", u.weight},
+            {"note", u.note},
+            {"createddate", u.createddate},
             {"createdtime", u.createdtime}};
 }
 
 json SummaryJson(const RecordSummary& r) {
-    return {{"serialno", r.serialno}, {"patientno", r.patientno}, {"filename", r.filename},
-            {"date", r.date},         {"time", r.time},           {"hr", r.hr},
-            {"st", r.st},             {"sdnn", r.sdnn},           {"type", r.type},
+    return {{"serialno", r.serialno},
+            {"patientno", r.patientno},
+            {"filename", r.filename},
+            {"date", r.date},
+            {"time", r.time},
+            {"hr", r.hr},
+            {"st", r.st},
+            {"sdnn", r.sdnn},
+            {"type", r.type},
             {"finding", r.finding}};
 }
 
@@ -128,8 +140,8 @@ void RunRecords(const std::string& id, bool asJson) {
         PrintJson({{"user", UserJson(user)}, {"records", records}});
         return;
     }
-    std::printf("%-7s %-20s %-10s %-5s %-4s %-6s %-5s %-4s %s\n", "SERIAL", "FILENAME", "DATE", "TIME", "HR", "ST",
-                "SDNN", "IHB", "FINDING");
+    std::printf("%-7s %-20s %-10s %-5s %-4s %-6s %-5s %-4s %s\n", "SERIAL", "FILENAME", "DATE", "TIME", "HR",
+                "ST", "SDNN", "IHB", "FINDING");
     for (const RecordSummary& r : list)
         std::printf("%-7d %-20s %-10s %-5s %-4s %-6s %-5s %-4s %s\n", r.serialno,
                     Printable(r.filename).c_str(), Printable(r.date).c_str(), Printable(r.time).c_str(),
@@ -179,7 +191,8 @@ void RunShow(int serial, bool asJson) {
     std::printf("settings    VLF %g~%g  LF %g~%g  HF %g~%g  Method %d  Lamda %d  AROrder %d  RS %g\n",
                 JsonFloat(c.VLF1), JsonFloat(c.VLF2), JsonFloat(c.LF1), JsonFloat(c.LF2), JsonFloat(c.HF1),
                 JsonFloat(c.HF2), c.Method, c.Lamda, c.AROrder, JsonFloat(c.RS));
-    for (int j = 0; j < 59; ++j) std::printf("hrv[%d]%s %.9g\n", j, j < 10 ? " " : "", JsonFloat(entry.hrv.value[j]));
+    for (int j = 0; j < 59; ++j)
+        std::printf("hrv[%d]%s %.9g\n", j, j < 10 ? " " : "", JsonFloat(entry.hrv.value[j]));
     std::printf("hrv[59] %d\n", entry.hrv.N);
 }
 
@@ -194,7 +207,8 @@ const CommandRegistrar registrar([](CLI::App& app) {
     addUser->add_option("--email", add->email, "E-mail address")->required();
     addUser->add_option("--id", add->id, "User ID (must not be in use)")->required();
     addUser->add_option("--dob", add->dob, "Date of birth (free text)");
-    addUser->add_option("--sex", add->sex, "Male or Female (default Male)")->check(CLI::IsMember({"Male", "Female"}));
+    addUser->add_option("--sex", add->sex, "Male or Female (default Male)")
+        ->check(CLI::IsMember({"Male", "Female"}));
     addUser->add_option("--height", add->height, "Height (free text)");
     addUser->add_option("--weight", add->weight, "Weight (free text)");
     addUser->add_option("--note", add->note, "Note (free text)");
@@ -215,7 +229,8 @@ const CommandRegistrar registrar([](CLI::App& app) {
         bool json = false;
     };
     auto show = std::make_shared<ShowOptions>();
-    CLI::App* showCmd = app.add_subcommand("show", "Show one recording: summary, settings and the 60 HRV values");
+    CLI::App* showCmd =
+        app.add_subcommand("show", "Show one recording: summary, settings and the 60 HRV values");
     showCmd->add_option("SERIAL", show->serial, "Serial number of the recording")->required();
     showCmd->add_flag("--json", show->json, "Print one JSON object");
     showCmd->callback([show] { RunShow(show->serial, show->json); });

@@ -25,7 +25,8 @@ void RunExport(const std::string& target) {
 void RunImport(const std::string& source, bool asJson) {
     StderrReporter reporter;
     ImportResult result;
-    if (!ImportDatabase(source, DatabasePath(), reporter, result)) FailWith("nothing was imported from " + source);
+    if (!ImportDatabase(source, DatabasePath(), reporter, result))
+        FailWith("nothing was imported from " + source);
     if (asJson) {
         const nlohmann::json out = {{"usersAdded", result.usersAdded},
                                     {"usersMatched", result.usersMatched},
@@ -75,14 +76,15 @@ const CommandRegistrar registrar([](CLI::App& app) {
         bool json = false;
     };
     auto import = std::make_shared<ImportOptions>();
-    CLI::App* importCmd =
-        app.add_subcommand("import-db", "Import the users (matched by ID) and all recordings of another database file");
+    CLI::App* importCmd = app.add_subcommand(
+        "import-db", "Import the users (matched by ID) and all recordings of another database file");
     importCmd->add_option("FILE", import->source, "Database file to import")->required();
     importCmd->add_flag("--json", import->json, "Print one JSON object");
     importCmd->callback([import] { RunImport(import->source, import->json); });
 
     auto userId = std::make_shared<std::string>();
-    CLI::App* userDb = app.add_subcommand("user-db", "Write the per-user database file of user ID; prints its path");
+    CLI::App* userDb =
+        app.add_subcommand("user-db", "Write the per-user database file of user ID; prints its path");
     userDb->add_option("ID", *userId, "User ID")->required();
     userDb->callback([userId] { RunUserDb(*userId); });
 });

@@ -298,7 +298,8 @@ void RunDownload(const DownloadCliOptions& options) {
         CRecordDatabase db(reporter);
         if (!db.OpenOrCreate(database)) FailWith("cannot open the database " + database.string());
         std::optional<UserRecord> found;
-        if (!db.FindUserById(options.userId, found)) FailWith("cannot read the users of " + database.string());
+        if (!db.FindUserById(options.userId, found))
+            FailWith("cannot read the users of " + database.string());
         if (!found) {
             // The recorder's data would have no owner.
             reporter.Report(kCaptionAttention, kNoUserMessage, ReportIcon::Warning);

@@ -135,7 +135,9 @@ void RunHrv(const HrvOptions& o) {
 
 const CommandRegistrar registrar([](CLI::App& app) {
     auto options = std::make_shared<HrvOptions>();
-    CLI::App* cmd = app.add_subcommand("hrv", "Run the HRV analysis on an RR series (text, one interval in samples per line, negative = not normal)");
+    CLI::App* cmd = app.add_subcommand("hrv",
+                                       "Run the HRV analysis on an RR series (text, one interval in samples "
+                                       "per line, negative = not normal)");
     cmd->add_option("RRFILE", options->rrFile, "RR interval text file")->required();
     cmd->add_option("--first-beat", options->firstBeat, "Sample index of the first beat");
     cmd->add_flag("--json", options->json, "Print one JSON object");

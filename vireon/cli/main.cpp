@@ -49,10 +49,13 @@ void FailWith(const std::string& message) {
 }  // namespace vireon::cli
 
 int main(int argc, char** argv) {
-    CLI::App app{"Vireon command line: analyse ECG recordings, manage the record database, download from the recorder"};
+    CLI::App app{
+        "Vireon command line: analyse ECG recordings, manage the record database, download from the "
+        "recorder"};
     app.require_subcommand(1);
     app.fallthrough();
-    app.add_option("--db", vireon::cli::Globals().dbPath, "Database file (default: database.db in the data directory)");
+    app.add_option("--db", vireon::cli::Globals().dbPath,
+                   "Database file (default: database.db in the data directory)");
     for (auto& setup : vireon::cli::Setups()) setup(app);
     // Every failure ends as one line on standard error and a non-zero exit; no
     // command ends by abort.

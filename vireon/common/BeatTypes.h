@@ -9,4 +9,4 @@ namespace vireon {
 inline constexpr int32_t kBeatNonNormal = 0;
 inline constexpr int32_t kBeatNormal = 1;
 
-} // namespace vireon
+}  // namespace vireon

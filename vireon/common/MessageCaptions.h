@@ -14,4 +14,4 @@ inline constexpr const char* kCaptionUpdate = "SQLite Error - update";
 inline constexpr const char* kCaptionDelete = "SQLite Error - DELETE";
 inline constexpr const char* kCaptionGetSerial = "SQLite Error - get serial";
 
-} // namespace vireon
+}  // namespace vireon

@@ -1,7 +1,7 @@
 #pragma once
 // The program's own working folders, kept inside the private data directory:
-// folders named <prefix>-XXXXXX in the "work" folder of the data directory, mode 0700, removed with everything in them
-// when the object ends. While it lives, the object holds a lock on the folder's
+// folders named <prefix>-XXXXXX in the "work" folder of the data directory, mode 0700, removed with
+// everything in them when the object ends. While it lives, the object holds a lock on the folder's
 // ".lock" file; the system drops that lock when the process ends in any way, so a
 // folder whose lock nobody holds was left behind by a process that was interrupted
 // (Ctrl-C, kill -9, a crash). Such folders are removed when the next one is made.

@@ -130,12 +130,14 @@ KeptRecordings KeepRecordings(const std::vector<fs::path>& files, const fs::path
         if (fs::is_regular_file(f, ec)) present.push_back(f);
     if (present.empty()) return kept;
     const fs::path parent = keptDirectory.empty() ? DefaultKeptDirectory() : keptDirectory;
-    if (!parent.empty() && EnsurePrivateDirectory(parent)) kept.folder = MakeFreshFolder(parent, LocalTimeName());
+    if (!parent.empty() && EnsurePrivateDirectory(parent))
+        kept.folder = MakeFreshFolder(parent, LocalTimeName());
     for (size_t i = 0; i < present.size(); ++i) {
-        const fs::path target = kept.folder.empty()
-                                    ? fs::path()
-                                    : kept.folder / Numbered(i + 1, present.size(), present[i].filename().string());
-        kept.files.push_back(!target.empty() && MoveWithoutReplacing(present[i], target) ? target : present[i]);
+        const fs::path target = kept.folder.empty() ? fs::path()
+                                                    : kept.folder / Numbered(i + 1, present.size(),
+                                                                             present[i].filename().string());
+        kept.files.push_back(!target.empty() && MoveWithoutReplacing(present[i], target) ? target
+                                                                                         : present[i]);
     }
     if (!kept.folder.empty() && fs::is_empty(kept.folder, ec)) {
         fs::remove(kept.folder, ec);

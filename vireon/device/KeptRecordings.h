@@ -8,8 +8,8 @@
 namespace vireon {
 
 struct KeptRecordings {
-    std::filesystem::path folder;             // the folder they were kept in; empty when none
-    std::vector<std::filesystem::path> files; // where each one is now, in download order
+    std::filesystem::path folder;              // the folder they were kept in; empty when none
+    std::vector<std::filesystem::path> files;  // where each one is now, in download order
     bool Empty() const { return files.empty(); }
     // True when every file is in `folder`, so the folder alone names them.
     bool AllInFolder() const;

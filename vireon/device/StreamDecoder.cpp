@@ -57,7 +57,8 @@ void StreamDecoder::StreamByte(uint8_t byte) {
         values_.push_back(static_cast<float>((high_ & 0x3F) * 64 + (byte & 0x3F)));
     ++valueCount_;
     if (percentStep_ > 0 && valueCount_ % static_cast<uint64_t>(percentStep_) == 0)
-        events_.OnProgress(static_cast<int>(valueCount_ / static_cast<uint64_t>(percentStep_)), recordNumber_ - 1);
+        events_.OnProgress(static_cast<int>(valueCount_ / static_cast<uint64_t>(percentStep_)),
+                           recordNumber_ - 1);
 }
 
 }  // namespace vireon

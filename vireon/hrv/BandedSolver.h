@@ -7,9 +7,9 @@
 namespace vireon {
 
 struct Pentadiagonal {
-    std::vector<double> diag;   // A[i][i], n values
-    std::vector<double> upper1; // A[i][i+1], n-1 values (n values kept, last unused)
-    std::vector<double> upper2; // A[i][i+2], n-2 values (n values kept, last two unused)
+    std::vector<double> diag;    // A[i][i], n values
+    std::vector<double> upper1;  // A[i][i+1], n-1 values (n values kept, last unused)
+    std::vector<double> upper2;  // A[i][i+2], n-2 values (n values kept, last two unused)
 };
 
 // I + lambda^2 * D^T D, D the (n-2) x n second-difference matrix.

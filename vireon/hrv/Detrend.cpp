@@ -114,7 +114,8 @@ void CHrvEngine::SmoothnessPriorsDetrend(std::span<float> z, float lambda) {
     const Pentadiagonal a = SmoothnessPriorsMatrix(n, static_cast<double>(lambda));
     std::vector<double> b(z.begin(), z.end());
     std::vector<double> x(z.size());
-    if (!SolvePentadiagonal(a, b, x)) reporter_->Report(kCaptionProgram, "Singular matrix", ReportIcon::Warning);
+    if (!SolvePentadiagonal(a, b, x))
+        reporter_->Report(kCaptionProgram, "Singular matrix", ReportIcon::Warning);
     for (int i = 0; i < n; ++i) {
         trend_[i] = TrendValue(x[i] + 0.5);
         z[i] -= static_cast<float>(trend_[i]);

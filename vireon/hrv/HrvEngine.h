@@ -117,8 +117,8 @@ private:
     struct PolynomialWorkspace {
         int order = 0;
         int count = 0;
-        float norm[5] = {};        // squared norms of P0..P4
-        float alpha[5] = {};       // recurrence coefficients
+        float norm[5] = {};   // squared norms of P0..P4
+        float alpha[5] = {};  // recurrence coefficients
         float beta[5] = {};
         float projection[5] = {};  // a_k
         float power[5] = {};       // c_j of the fitted polynomial

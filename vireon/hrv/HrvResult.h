@@ -8,17 +8,37 @@ namespace vireon {
 // Indexes into HrvResult::value.
 namespace hrv_index {
 enum : int {
-    Mean = 0, SDNN = 1, RMSSD = 2, NN50 = 3, pNN50 = 4, SD1 = 5, SD2 = 6, SD1SD2 = 7, SDSD = 8,
-    FftRaw = 9,        // 9..15: total, VLF, LF, HF, LF nu, HF nu, LF/HF
-    ArRaw = 16,        // 16..22: the same seven values
+    Mean = 0,
+    SDNN = 1,
+    RMSSD = 2,
+    NN50 = 3,
+    pNN50 = 4,
+    SD1 = 5,
+    SD2 = 6,
+    SD1SD2 = 7,
+    SDSD = 8,
+    FftRaw = 9,  // 9..15: total, VLF, LF, HF, LF nu, HF nu, LF/HF
+    ArRaw = 16,  // 16..22: the same seven values
     Reserved23 = 23,
-    SDNNDetrend = 24, RMSSDDetrend = 25, NN50Detrend = 26, pNN50Detrend = 27,
-    SD1Detrend = 28, SD2Detrend = 29, SD1SD2Detrend = 30, SDSDDetrend = 31,
-    FftDetrended = 32, // 32..38
-    ArDetrended = 39,  // 39..45
-    LongestNN = 46, ShortestNN = 47, MeanCopy = 48, SDNNCopy = 49,
-    HighestHR = 50, LowestHR = 51, MeanHR = 52, SDHR = 53,
-    SpectrumRef0 = 54, // 54..57: reserved, 0 in stored results
+    SDNNDetrend = 24,
+    RMSSDDetrend = 25,
+    NN50Detrend = 26,
+    pNN50Detrend = 27,
+    SD1Detrend = 28,
+    SD2Detrend = 29,
+    SD1SD2Detrend = 30,
+    SDSDDetrend = 31,
+    FftDetrended = 32,  // 32..38
+    ArDetrended = 39,   // 39..45
+    LongestNN = 46,
+    ShortestNN = 47,
+    MeanCopy = 48,
+    SDNNCopy = 49,
+    HighestHR = 50,
+    LowestHR = 51,
+    MeanHR = 52,
+    SDHR = 53,
+    SpectrumRef0 = 54,  // 54..57: reserved, 0 in stored results
     SpectrumMaximum = 58,
 };
 // Offsets of the seven values inside each spectrum block.

@@ -11,7 +11,8 @@ namespace {
 
 // Reads a file that must hold whole records of `recordBytes` bytes; a partial
 // record means the file was cut short or is not of this kind.
-FileStatus ReadRecords(const std::filesystem::path& file, size_t recordBytes, std::vector<unsigned char>& bytes) {
+FileStatus ReadRecords(const std::filesystem::path& file, size_t recordBytes,
+                       std::vector<unsigned char>& bytes) {
     const FileStatus status = ReadWholeFile(file, bytes);
     if (status != FileStatus::Ok) return status;
     if (bytes.size() % recordBytes != 0) {
@@ -97,7 +98,8 @@ FileStatus ReadRriSignedFile(const std::filesystem::path& file, std::vector<int3
 std::vector<int32_t> RriPairsToSigned(std::span<const int32_t> pairWords) {
     std::vector<int32_t> out;
     out.reserve(pairWords.size() / 2);
-    for (size_t i = 0; i + 1 < pairWords.size(); i += 2) out.push_back(SignedWord(pairWords[i], pairWords[i + 1]));
+    for (size_t i = 0; i + 1 < pairWords.size(); i += 2)
+        out.push_back(SignedWord(pairWords[i], pairWords[i + 1]));
     return out;
 }
 
@@ -127,14 +129,16 @@ FileStatus ReadTrendFile(const std::filesystem::path& file, std::vector<int32_t>
     return FileStatus::Ok;
 }
 
-FileStatus WritePsdFile(const std::filesystem::path& file, const std::array<std::span<const float>, 4>& spectra) {
+FileStatus WritePsdFile(const std::filesystem::path& file,
+                        const std::array<std::span<const float>, 4>& spectra) {
     // All four arrays have the same length; a shorter one would shift the others
     // when the file is read back by its length.
     const size_t count = spectra[0].size();
     for (const auto& s : spectra)
         if (s.size() != count) return FileStatus::WriteError;
     std::vector<unsigned char> bytes(count * 4 * le::kWordBytes);
-    for (size_t s = 0; s < 4; ++s) le::EncodeFloatsInto(spectra[s], bytes.data() + s * count * le::kWordBytes);
+    for (size_t s = 0; s < 4; ++s)
+        le::EncodeFloatsInto(spectra[s], bytes.data() + s * count * le::kWordBytes);
     return WriteWholeFile(file, bytes);
 }
 

@@ -46,7 +46,8 @@ FileStatus ReadTrendFile(const std::filesystem::path& file, std::vector<int32_t>
 struct SpectraArrays {
     std::array<std::vector<float>, 4> spectra;  // fftRaw, arRaw, fftDetrended, arDetrended
 };
-FileStatus WritePsdFile(const std::filesystem::path& file, const std::array<std::span<const float>, 4>& spectra);
+FileStatus WritePsdFile(const std::filesystem::path& file,
+                        const std::array<std::span<const float>, 4>& spectra);
 FileStatus ReadPsdFile(const std::filesystem::path& file, SpectraArrays& out);
 
 }  // namespace vireon

@@ -48,7 +48,8 @@ bool WriteDerived(const ProcessedRecording& a, const RecordEntry& entry) {
     if (WriteRriPairFile(entry.rriFile, a.series.intervals, a.series.types) != FileStatus::Ok) return false;
     // Empty .trd and .psd files when the analysis has no results.
     if (WriteTrendFile(entry.trdFile, a.trend) != FileStatus::Ok) return false;
-    const std::array<std::span<const float>, 4> spectra = {a.spectra[0], a.spectra[1], a.spectra[2], a.spectra[3]};
+    const std::array<std::span<const float>, 4> spectra = {a.spectra[0], a.spectra[1], a.spectra[2],
+                                                           a.spectra[3]};
     return WritePsdFile(entry.psdFile, spectra) == FileStatus::Ok;
 }
 
@@ -81,7 +82,8 @@ FileOutcome ProcessOne(const fs::path& raw, int listIndex, const AnalysisConfig&
     FillRecordEntry(analysis, config, entry);
     if (!WriteDerived(analysis, entry)) {
         RemoveDerivedFiles(entry);
-        return {false, "its analysis files cannot be written in " + fs::path(entry.ecgFile).parent_path().string()};
+        return {false,
+                "its analysis files cannot be written in " + fs::path(entry.ecgFile).parent_path().string()};
     }
     return {true, {}};
 }
@@ -159,8 +161,9 @@ std::vector<FileOutcome> ProcessFiles(const std::vector<fs::path>& downloadList,
 // the download's own files go to the rejected folder. Returns the list positions
 // of the processed files.
 std::vector<size_t> SetAsideSkipped(const std::vector<fs::path>& downloadList,
-                                    const std::vector<FileOutcome>& outcomes, const FileProcessOptions& options,
-                                    Reporter& reporter, std::vector<SkippedFile>& skipped) {
+                                    const std::vector<FileOutcome>& outcomes,
+                                    const FileProcessOptions& options, Reporter& reporter,
+                                    std::vector<SkippedFile>& skipped) {
     const fs::path rejected =
         options.rejectedDirectory.empty() ? DefaultRejectedDirectory() : options.rejectedDirectory;
     std::vector<size_t> processed;
@@ -178,9 +181,10 @@ std::vector<size_t> SetAsideSkipped(const std::vector<fs::path>& downloadList,
                 where = " The file was kept as " + Quoted(moved) + ".";
             }
         }
-        reporter.Report(kCaptionAttention,
-                        "The recording " + Quoted(downloadList[i]) + " was not stored: " + skip.reason + "." + where,
-                        ReportIcon::Warning);
+        reporter.Report(
+            kCaptionAttention,
+            "The recording " + Quoted(downloadList[i]) + " was not stored: " + skip.reason + "." + where,
+            ReportIcon::Warning);
         skipped.push_back(std::move(skip));
     }
     return processed;
@@ -211,7 +215,8 @@ bool StoreBatch(std::vector<RecordEntry>& batch, const fs::path& databasePath, R
 }  // namespace
 
 FileProcessResult FileProcess(const std::vector<fs::path>& downloadList, int32_t patientno,
-                              const fs::path& databasePath, Reporter& reporter, const FileProcessOptions& options) {
+                              const fs::path& databasePath, Reporter& reporter,
+                              const FileProcessOptions& options) {
     FileProcessResult result;
     if (downloadList.empty()) return result;
 
@@ -222,8 +227,10 @@ FileProcessResult FileProcess(const std::vector<fs::path>& downloadList, int32_t
     if (workDirectory.empty()) return result;
 
     std::vector<RecordEntry> entries = PrepareEntries(downloadList.size(), patientno, workDirectory);
-    const std::vector<FileOutcome> outcomes = ProcessFiles(downloadList, *config, entries, options.jobs, reporter);
-    const std::vector<size_t> processed = SetAsideSkipped(downloadList, outcomes, options, reporter, result.skipped);
+    const std::vector<FileOutcome> outcomes =
+        ProcessFiles(downloadList, *config, entries, options.jobs, reporter);
+    const std::vector<size_t> processed =
+        SetAsideSkipped(downloadList, outcomes, options, reporter, result.skipped);
     if (processed.empty()) return result;
 
     std::vector<RecordEntry> batch;

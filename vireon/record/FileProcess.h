@@ -27,9 +27,9 @@ struct FileProcessOptions {
 };
 
 struct SkippedFile {
-    std::filesystem::path path;     // as given in the download list
-    std::string reason;             // "it is too short for one five-minute block", ...
-    std::filesystem::path keptAt;   // where the raw file is now (the rejected folder, or path)
+    std::filesystem::path path;    // as given in the download list
+    std::string reason;            // "it is too short for one five-minute block", ...
+    std::filesystem::path keptAt;  // where the raw file is now (the rejected folder, or path)
 };
 
 struct FileProcessResult {

@@ -8,7 +8,7 @@
 
 namespace vireon {
 
-inline constexpr int64_t kBlockSamples = 75000;   // five minutes at 250 samples per second
+inline constexpr int64_t kBlockSamples = 75000;    // five minutes at 250 samples per second
 inline constexpr float kOutputScale = 0.02f;       // applied to the kept samples
 inline constexpr float kAmplitudeFactor = 0.075f;  // the gain passed to SignalProcess
 

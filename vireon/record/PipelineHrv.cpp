@@ -25,7 +25,8 @@ void AnalyseHrv(const AnalysisConfig& config, ProcessedRecording& a, Reporter& r
     const size_t half = static_cast<size_t>(a.hrv.N) / 2;
     for (int s = 0; s < 4; ++s) {
         const std::vector<float>& spectrum = engine.Spectrum(static_cast<SpectrumIndex>(s));
-        a.spectra[static_cast<size_t>(s)].assign(spectrum.begin(), spectrum.begin() + std::min(half, spectrum.size()));
+        a.spectra[static_cast<size_t>(s)].assign(spectrum.begin(),
+                                                 spectrum.begin() + std::min(half, spectrum.size()));
     }
 }
 

@@ -26,7 +26,8 @@ public:
 
 }  // namespace
 
-void ProcessSignal(RawRecord&& raw, int listIndex, const ProcessSignalOptions& options, ProcessedRecording& out) {
+void ProcessSignal(RawRecord&& raw, int listIndex, const ProcessSignalOptions& options,
+                   ProcessedRecording& out) {
     out.header = raw.header;
     out.blocks = SelectBlocks(raw.inputWords);
     out.texts = MakeRecordTexts(raw.header, listIndex);
@@ -39,7 +40,8 @@ void ProcessSignal(RawRecord&& raw, int listIndex, const ProcessSignalOptions& o
     {
         Trace("Start DSP");
         VexaRun vexa;
-        vexa.SignalProcess(input.data(), output.data(), static_cast<int>(out.blocks.inputWords), kAmplitudeFactor);
+        vexa.SignalProcess(input.data(), output.data(), static_cast<int>(out.blocks.inputWords),
+                           kAmplitudeFactor);
         Trace("End DSP");
         std::vector<float>().swap(input);
         if (vexa.WorkFailed()) {

@@ -41,8 +41,8 @@ struct ProcessedRecording {
     RecordTexts texts;
     // HRV results; trend and spectra are empty when the analysis has none (N = 0).
     HrvResult hrv = HrvResult::Empty();
-    std::vector<int32_t> trend;                  // intervalCount values, ms
-    std::array<std::vector<float>, 4> spectra;   // first N/2 of fftRaw, arRaw, fftDetrended, arDetrended
+    std::vector<int32_t> trend;                 // intervalCount values, ms
+    std::array<std::vector<float>, 4> spectra;  // first N/2 of fftRaw, arRaw, fftDetrended, arDetrended
 };
 
 // What ProcessSignal keeps beyond a stored record's needs (for `vireon-cli analyze`).
@@ -56,7 +56,8 @@ struct ProcessSignalOptions {
 // way. A recording shorter than one block keeps no samples and no beats; one with
 // no input words, or too many to count, is not processed at all. When `signal` is
 // not Ok afterwards the result is not a sound record and must not be stored.
-void ProcessSignal(RawRecord&& raw, int listIndex, const ProcessSignalOptions& options, ProcessedRecording& out);
+void ProcessSignal(RawRecord&& raw, int listIndex, const ProcessSignalOptions& options,
+                   ProcessedRecording& out);
 
 // The HRV analysis of the intervals, with a fresh detrending, on the given settings.
 // The engine's one message ("Singular matrix") goes to `reporter`.

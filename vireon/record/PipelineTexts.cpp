@@ -22,8 +22,8 @@ std::string StText(float stLevel, float scaleCode) {
     // v / 100 with two decimals, made from the integer so no rounding can creep in.
     char text[32];
     const int64_t magnitude = v < 0 ? -v : v;
-    std::snprintf(text, sizeof text, "%s%lld.%02lld", v < 0 ? "-" : "", static_cast<long long>(magnitude / 100),
-                  static_cast<long long>(magnitude % 100));
+    std::snprintf(text, sizeof text, "%s%lld.%02lld", v < 0 ? "-" : "",
+                  static_cast<long long>(magnitude / 100), static_cast<long long>(magnitude % 100));
     return text;
 }
 
@@ -35,7 +35,8 @@ RecordTexts MakeRecordTexts(const RawRecordHeader& h, int listIndex) {
     const int minute = HeaderInt(h.minute);
     char buffer[96];
     RecordTexts t;
-    std::snprintf(buffer, sizeof buffer, "%lld%.2d%.2d_%.2d%.2d_%.2d", year, month, day, hour, minute, listIndex + 1);
+    std::snprintf(buffer, sizeof buffer, "%lld%.2d%.2d_%.2d%.2d_%.2d", year, month, day, hour, minute,
+                  listIndex + 1);
     t.filename = buffer;
     std::snprintf(buffer, sizeof buffer, "%lld/%.2d/%.2d", year, month, day);
     t.date = buffer;

@@ -80,22 +80,30 @@ std::string InputWordsText(int64_t inputWords) {
 }
 
 std::array<float, kHeaderWords> WordsFromHeader(const RawRecordHeader& h) {
-    return {h.scaleCode, h.word1, h.month, h.day,  h.hour,   h.minute,
-            h.heartRate, h.stLevel, h.sdnn, h.year, h.word10, h.word11};
+    return {h.scaleCode, h.word1,   h.month, h.day,  h.hour,   h.minute,
+            h.heartRate, h.stLevel, h.sdnn,  h.year, h.word10, h.word11};
 }
 
 }  // namespace
 
 const char* FileStatusText(FileStatus status) {
     switch (status) {
-        case FileStatus::Ok: return "ok";
-        case FileStatus::CannotOpen: return "cannot be opened";
-        case FileStatus::TooShort: return "is too short";
-        case FileStatus::ReadError: return "cannot be read";
-        case FileStatus::WriteError: return "cannot be written";
-        case FileStatus::NotRegularFile: return "is not a regular file";
-        case FileStatus::NotRawRecord: return "is not a raw recording";
-        case FileStatus::TooLong: return "is too long";
+        case FileStatus::Ok:
+            return "ok";
+        case FileStatus::CannotOpen:
+            return "cannot be opened";
+        case FileStatus::TooShort:
+            return "is too short";
+        case FileStatus::ReadError:
+            return "cannot be read";
+        case FileStatus::WriteError:
+            return "cannot be written";
+        case FileStatus::NotRegularFile:
+            return "is not a regular file";
+        case FileStatus::NotRawRecord:
+            return "is not a raw recording";
+        case FileStatus::TooLong:
+            return "is too long";
     }
     return "unknown status";
 }
@@ -122,9 +130,10 @@ FileStatus ParseRawRecord(std::span<const unsigned char> bytes, RawRecord& out) 
     const RawRecordHeader header = HeaderFromWords(head);
     if (!IsCalendarDate(header)) {
         char text[128];
-        std::snprintf(text, sizeof text, "its date %d/%02d/%02d %02d:%02d is not a date and time of 2000 to 2099",
-                      2000 + static_cast<int>(header.year), static_cast<int>(header.month),
-                      static_cast<int>(header.day), static_cast<int>(header.hour), static_cast<int>(header.minute));
+        std::snprintf(
+            text, sizeof text, "its date %d/%02d/%02d %02d:%02d is not a date and time of 2000 to 2099",
+            2000 + static_cast<int>(header.year), static_cast<int>(header.month),
+            static_cast<int>(header.day), static_cast<int>(header.hour), static_cast<int>(header.minute));
         out.problem = text;
         return FileStatus::NotRawRecord;
     }
@@ -167,12 +176,18 @@ FileStatus ReadRawRecordFile(const std::filesystem::path& file, RawRecord& out) 
 
 std::string RawRecordRefusal(FileStatus status, const RawRecord& record) {
     switch (status) {
-        case FileStatus::Ok: return "is a raw recording";
-        case FileStatus::TooShort: return "is too short for one five-minute block";
-        case FileStatus::NotRawRecord: return "is not a raw recording (" + record.problem + ")";
-        case FileStatus::TooLong: return "is longer than one hour (" + record.problem + ")";
-        case FileStatus::NotRegularFile: return "is not a regular file";
-        default: return FileStatusText(status);
+        case FileStatus::Ok:
+            return "is a raw recording";
+        case FileStatus::TooShort:
+            return "is too short for one five-minute block";
+        case FileStatus::NotRawRecord:
+            return "is not a raw recording (" + record.problem + ")";
+        case FileStatus::TooLong:
+            return "is longer than one hour (" + record.problem + ")";
+        case FileStatus::NotRegularFile:
+            return "is not a regular file";
+        default:
+            return FileStatusText(status);
     }
 }
 

@@ -23,11 +23,11 @@ struct RawRecordHeader {
     float hour = 0;
     float minute = 0;
     float heartRate = 0;
-    float stLevel = 0;    // 655 is the zero level
+    float stLevel = 0;  // 655 is the zero level
     float sdnn = 0;
-    float year = 0;       // year minus 2000
-    float word10 = 0;     // not read
-    float word11 = 0;     // not read
+    float year = 0;    // year minus 2000
+    float word10 = 0;  // not read
+    float word11 = 0;  // not read
 };
 static_assert(sizeof(RawRecordHeader) == 48);
 

@@ -1,5 +1,5 @@
-#include "vireon/common/MessageCaptions.h"
 #include "vireon/storage/DatabaseExport.h"
+#include "vireon/common/MessageCaptions.h"
 
 #include <cstdio>
 #include <system_error>

@@ -20,7 +20,7 @@ std::string ProposedExportName(const std::tm& day);
 // the database as ..." (caption "Error") with the file and the reason on failure,
 // and "Export Vireon database completely." (caption "Export") on success. The
 // target may not be the database itself.
-bool ExportDatabase(const std::filesystem::path& database, const std::filesystem::path& target, Reporter& reporter,
-                    const TransferProgress& progress = {});
+bool ExportDatabase(const std::filesystem::path& database, const std::filesystem::path& target,
+                    Reporter& reporter, const TransferProgress& progress = {});
 
 }  // namespace vireon

@@ -1,5 +1,5 @@
-#include "vireon/common/MessageCaptions.h"
 #include "vireon/storage/DatabaseImport.h"
+#include "vireon/common/MessageCaptions.h"
 
 #include <sys/stat.h>
 
@@ -65,8 +65,8 @@ bool LoadImportUsers(const fs::path& source, const fs::path& receiving, Reporter
     return true;
 }
 
-bool ImportDatabase(const fs::path& source, const fs::path& receiving, Reporter& reporter, ImportResult& result,
-                    const TransferProgress& progress) {
+bool ImportDatabase(const fs::path& source, const fs::path& receiving, Reporter& reporter,
+                    ImportResult& result, const TransferProgress& progress) {
     result = {};
     ImportSource from;
     if (!OpenSource(from, source, reporter)) return false;

@@ -37,7 +37,7 @@ bool LoadImportUsers(const std::filesystem::path& source, const std::filesystem:
 // missing). Each insert commits on its own; a failed insert is reported and the
 // import goes on. False, with nothing copied, when either file cannot be opened or
 // read, the source fails its checks, or the source is the receiving file itself.
-bool ImportDatabase(const std::filesystem::path& source, const std::filesystem::path& receiving, Reporter& reporter,
-                    ImportResult& result, const TransferProgress& progress = {});
+bool ImportDatabase(const std::filesystem::path& source, const std::filesystem::path& receiving,
+                    Reporter& reporter, ImportResult& result, const TransferProgress& progress = {});
 
 }  // namespace vireon

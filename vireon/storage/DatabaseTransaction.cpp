@@ -4,7 +4,8 @@
 
 namespace vireon {
 
-DatabaseTransaction::DatabaseTransaction(CRecordDatabase& db, const char* caption) : db_(db), caption_(caption) {
+DatabaseTransaction::DatabaseTransaction(CRecordDatabase& db, const char* caption)
+    : db_(db), caption_(caption) {
     begun_ = db_.Run(caption_, "begin transaction");
 }
 

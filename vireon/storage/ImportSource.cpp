@@ -1,5 +1,5 @@
-#include "vireon/common/MessageCaptions.h"
 #include "vireon/storage/ImportSource.h"
+#include "vireon/common/MessageCaptions.h"
 
 #include <algorithm>
 #include <system_error>
@@ -65,7 +65,7 @@ bool ImportSource::Open(const fs::path& file) {
         return Refuse(kCaptionSqliteError, file.string() + " cannot be read: " + error);
     if (schema.kind != SchemaKind::Records)
         return Refuse(kCaptionError, file.string() + " is not a Vireon database: " +
-                                   (schema.problem.empty() ? "it holds no tables" : schema.problem));
+                                         (schema.problem.empty() ? "it holds no tables" : schema.problem));
 
     sql::Statement check(db, "PRAGMA quick_check");
     if (!check.ok())

@@ -17,7 +17,9 @@ void PutInt(Bytes& out, size_t slot, int32_t v) { le::StoreInt(out.data() + slot
 // Slots beyond the blob's end read as zero.
 float GetFloat(std::span<const unsigned char> in, size_t slot) { return le::FloatAt(in, slot); }
 int32_t GetInt(std::span<const unsigned char> in, size_t slot) { return le::IntAt(in, slot); }
-int32_t GetFloatAsInt(std::span<const unsigned char> in, size_t slot) { return TruncateToInt(GetFloat(in, slot)); }
+int32_t GetFloatAsInt(std::span<const unsigned char> in, size_t slot) {
+    return TruncateToInt(GetFloat(in, slot));
+}
 
 // Where each stored hrv slot comes from: slots 0..45 hold values 0..45, then the
 // heart-rate and extreme-interval values in their stored order.
@@ -126,8 +128,9 @@ Bytes EncodeQrs(std::span<const int32_t> intervals, std::span<const int32_t> typ
     Bytes out(count * 4);
     for (size_t i = 0; i < count; ++i) {
         // Negating INT32_MIN is undefined; no real interval comes near it.
-        const int32_t v = intervals[i] == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max()
-                                                                                : intervals[i];
+        const int32_t v = intervals[i] == std::numeric_limits<int32_t>::min()
+                              ? std::numeric_limits<int32_t>::max()
+                              : intervals[i];
         PutInt(out, i, types[i] != kBeatNonNormal ? v : -v);
     }
     return out;

@@ -29,7 +29,9 @@ CRecordDatabase::~CRecordDatabase() { Close(); }
 
 bool CRecordDatabase::OpenOrCreateDefault() {
     const fs::path file = DefaultDatabasePath();
-    if (file.empty()) return Fail(kCaptionSqliteError, "unable to create the data directory " + DataDirectoryPath().string());
+    if (file.empty())
+        return Fail(kCaptionSqliteError,
+                    "unable to create the data directory " + DataDirectoryPath().string());
     return OpenFile(file, OpenKind::Create);
 }
 
@@ -196,7 +198,8 @@ bool CRecordDatabase::DeleteUser(const UserRecord& user) {
     if (!db_) return Fail(kCaptionDelete);
     DatabaseTransaction transaction(*this, kCaptionDelete);
     if (!transaction.Begun()) return false;
-    for (const char* text : {"DELETE from Patients where serialno=?", "DELETE from Records where patientno=?"}) {
+    for (const char* text :
+         {"DELETE from Patients where serialno=?", "DELETE from Records where patientno=?"}) {
         sql::Statement remove(db_.get(), text);
         if (!remove.ok()) return Fail(kCaptionDelete);
         remove.BindInt(1, user.serialno);
@@ -247,7 +250,8 @@ bool CRecordDatabase::UserIdExists(const std::string& id, bool& exists) {
 bool CRecordDatabase::FindUserById(const std::string& id, std::optional<UserRecord>& user) {
     std::vector<UserRecord> users;
     if (!LoadUsers(users)) return false;
-    const auto match = std::find_if(users.begin(), users.end(), [&id](const UserRecord& u) { return u.id == id; });
+    const auto match =
+        std::find_if(users.begin(), users.end(), [&id](const UserRecord& u) { return u.id == id; });
     if (match != users.end())
         user = std::move(*match);
     else
@@ -290,8 +294,9 @@ bool CRecordDatabase::LoadConfig(std::optional<AnalysisConfig>& config) {
     if (!LoadStoredConfig(stored)) return false;
     if (stored) {
         if (const auto problem = CheckAnalysisConfig(*stored))
-            return Fail(kCaptionError, "The analysis settings stored in " + file_.string() +
-                                           " break the settings rules and were not used: " + problem->message);
+            return Fail(kCaptionError,
+                        "The analysis settings stored in " + file_.string() +
+                            " break the settings rules and were not used: " + problem->message);
     }
     config = stored;
     return true;

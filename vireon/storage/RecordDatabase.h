@@ -58,7 +58,7 @@ public:
     // Users.
     bool InsertUser(UserRecord& user);  // sets user.serialno
     bool UpdateUser(const UserRecord& user);
-    bool DeleteUser(const UserRecord& user);  // with the user's records
+    bool DeleteUser(const UserRecord& user);         // with the user's records
     bool LoadUsers(std::vector<UserRecord>& users);  // descending ID order
     bool LoadUser(int32_t serialno, std::optional<UserRecord>& user);
     // Whether a user has exactly this ID.

@@ -25,8 +25,26 @@ constexpr const char* kSelectRecord = "select * from Records where serialno=?";
 
 // Columns of "select * from Records".
 enum RecordColumn : int {
-    ColSerialno, ColPatientno, ColFilename, ColDate, ColTime, ColLength, ColHr, ColSt, ColSdnn, ColType,
-    ColFinding, ColConfig, ColHrv, ColGraphic, ColTrend, ColSetting, ColFeature, ColEcg, ColBeat, ColQrs,
+    ColSerialno,
+    ColPatientno,
+    ColFilename,
+    ColDate,
+    ColTime,
+    ColLength,
+    ColHr,
+    ColSt,
+    ColSdnn,
+    ColType,
+    ColFinding,
+    ColConfig,
+    ColHrv,
+    ColGraphic,
+    ColTrend,
+    ColSetting,
+    ColFeature,
+    ColEcg,
+    ColBeat,
+    ColQrs,
 };
 
 // Binds parameters 2..11 of the insert from the summary part of a record.
@@ -241,8 +259,9 @@ bool CRecordDatabase::LoadRecordFields(int32_t serialno, std::optional<RecordEnt
 bool CRecordDatabase::LoadRecordSummaries(int32_t patientno, std::vector<RecordSummary>& list) {
     list.clear();
     if (!db_) return Fail(kCaptionGetSerial);
-    sql::Statement query(db_.get(),
-                         "select serialno,filename,date,time,hr,st,sdnn,type,finding from Records where patientno=?");
+    sql::Statement query(
+        db_.get(),
+        "select serialno,filename,date,time,hr,st,sdnn,type,finding from Records where patientno=?");
     if (query.ok()) query.BindInt(1, patientno);
     bool row = false;
     if (!StepFirst(query, kCaptionGetSerial, row)) return false;
@@ -304,7 +323,8 @@ bool CRecordDatabase::LoadRecordRaw(int32_t serialno, std::optional<StoredRecord
 bool CRecordDatabase::LoadHrvList(int32_t patientno, std::vector<HrvListRow>& list) {
     list.clear();
     if (!db_) return Fail(kCaptionGetSerial);
-    sql::Statement query(db_.get(), "select hrv,filename,date,time,hr,st,sdnn,type  from Records where patientno=?");
+    sql::Statement query(db_.get(),
+                         "select hrv,filename,date,time,hr,st,sdnn,type  from Records where patientno=?");
     if (query.ok()) query.BindInt(1, patientno);
     bool row = false;
     if (!StepFirst(query, kCaptionGetSerial, row)) return false;
@@ -332,13 +352,15 @@ bool CRecordDatabase::UpdateRecordAnalysis(const RecordEntry& entry) {
     if (!db_) return Fail(kCaptionUpdate);
     DatabaseTransaction transaction(*this, kCaptionUpdate);
     if (!transaction.Begun()) return false;
-    sql::Statement update(db_.get(),
-                          "UPDATE Records set finding=?, config=?, hrv=?, graphic=?, trend=?, qrs=? where serialno=?");
+    sql::Statement update(
+        db_.get(),
+        "UPDATE Records set finding=?, config=?, hrv=?, graphic=?, trend=?, qrs=? where serialno=?");
     if (!update.ok()) return Fail(kCaptionUpdate);
 
     blob::Bytes graphic;
     const size_t half = entry.hrv.N > 0 ? static_cast<size_t>(entry.hrv.N / 2) : 0;
-    const bool haveSpectra = std::all_of(entry.pSpectra.begin(), entry.pSpectra.end(), [](float* p) { return p; });
+    const bool haveSpectra =
+        std::all_of(entry.pSpectra.begin(), entry.pSpectra.end(), [](float* p) { return p; });
     if (half > 0 && haveSpectra) {
         graphic.resize(half * entry.pSpectra.size() * le::kWordBytes);
         for (size_t s = 0; s < entry.pSpectra.size(); ++s)

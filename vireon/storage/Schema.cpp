@@ -19,7 +19,8 @@ namespace {
 constexpr const char* kCreatePatients =
     "CREATE TABLE Patients(serialno integer primary key autoincrement, name char, id char, dob char, "
     "sex char, height char, weight char, note char, createddate char, createdtime char)";
-constexpr const char* kCreatePatientsIndex = "CREATE unique index idx_Patients_serialno ON Patients(serialno)";
+constexpr const char* kCreatePatientsIndex =
+    "CREATE unique index idx_Patients_serialno ON Patients(serialno)";
 constexpr const char* kCreateRecords =
     "CREATE TABLE Records(serialno integer primary key autoincrement, patientno integer, filename char, "
     "date char, time char, length integer, hr char, st char, sdnn char, type char, finding char, "

@@ -17,13 +17,13 @@ struct UserRecord {
     std::string name;  // e-mail address
     std::string id;
     std::string dob;
-    std::string sex;   // "Male" or "Female"
+    std::string sex;  // "Male" or "Female"
     std::string weight;
     std::string height;
     std::string spare;  // always empty; not stored
     std::string note;
-    std::string createddate;  // "%.2d/%.2d/%d": day, month, year
-    std::string createdtime;  // "%.2d:%.2d:%.2d"
+    std::string createddate;   // "%.2d/%.2d/%d": day, month, year
+    std::string createdtime;   // "%.2d:%.2d:%.2d"
     int32_t flag = 0;          // not stored
     int32_t importMatch = -1;  // import only: serialno of the matching receiving user, or -1
 };

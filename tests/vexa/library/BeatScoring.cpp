@@ -11,7 +11,7 @@ namespace vexa_test {
 namespace {
 constexpr double kRate = 250.0;
 constexpr double kMatchWindow = 0.150 * kRate;  // samples
-constexpr double kEdge = 2.0;                    // seconds left out at either end
+constexpr double kEdge = 2.0;                   // seconds left out at either end
 }  // namespace
 
 bool ReadReferenceBeats(const std::filesystem::path& file, ReferenceBeats& out) {

@@ -8,8 +8,8 @@
 namespace vexa_test {
 
 struct ReferenceBeats {
-    std::vector<double> times;                         // seconds from the start
-    std::vector<std::pair<double, double>> excluded;   // spans left out, seconds
+    std::vector<double> times;                        // seconds from the start
+    std::vector<std::pair<double, double>> excluded;  // spans left out, seconds
 };
 
 // Reads a ".ref" file: "time code" per line, '#' notes, "# exclude A B" spans.

@@ -11,8 +11,8 @@
 namespace {
 
 TEST(VexaExports, OnlyTheClassIsExported) {
-    const vireon::test::ProcessResult run =
-        vireon::test::RunProgram({"nm", "-D", "--defined-only", "-C", VEXA_LIBRARY_FILE}, {}, std::chrono::seconds(60));
+    const vireon::test::ProcessResult run = vireon::test::RunProgram(
+        {"nm", "-D", "--defined-only", "-C", VEXA_LIBRARY_FILE}, {}, std::chrono::seconds(60));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::set<std::string> symbols;
     std::istringstream lines(run.out);
@@ -25,8 +25,8 @@ TEST(VexaExports, OnlyTheClassIsExported) {
     ASSERT_FALSE(symbols.empty());
     for (const auto& s : symbols) EXPECT_NE(s.find("CVexaI"), std::string::npos) << "exported: " << s;
     for (const char* needed : {"CVexaI::CVexaI()", "CVexaI::CVexaI(CVexaI const&)", "CVexaI::~CVexaI()",
-                               "CVexaI::operator=(CVexaI const&)", "CVexaI::SignalProcess(float*, float*, int, float)",
-                               "vtable for CVexaI"})
+                               "CVexaI::operator=(CVexaI const&)",
+                               "CVexaI::SignalProcess(float*, float*, int, float)", "vtable for CVexaI"})
         EXPECT_TRUE(symbols.count(needed)) << "missing: " << needed;
     EXPECT_FALSE(symbols.count("CVexaI::AllocateBeatArrays()"));
 }

@@ -46,11 +46,12 @@ TEST_P(MitdbScoring, DetectsReferenceBeats) {
     for (int i = 0; i < vexa->m_nBeatCount; ++i) normal += vexa->m_pBeatType[i] == 1;
 
     const auto score = vexa_test::ScoreBeats(positions, reference, 2.0 * n / 250.0);
-    std::printf("mitdb-%s: beats %d (normal %d), reference %zu, delay %.0f, TP %d FN %d FP %d, "
-                "Se %.2f %%, +P %.2f %%\n",
-                floor.record, vexa->m_nBeatCount, normal, reference.times.size(), score.delaySamples,
-                score.truePositives, score.falseNegatives, score.falsePositives, 100 * score.Sensitivity(),
-                100 * score.PositivePredictivity());
+    std::printf(
+        "mitdb-%s: beats %d (normal %d), reference %zu, delay %.0f, TP %d FN %d FP %d, "
+        "Se %.2f %%, +P %.2f %%\n",
+        floor.record, vexa->m_nBeatCount, normal, reference.times.size(), score.delaySamples,
+        score.truePositives, score.falseNegatives, score.falsePositives, 100 * score.Sensitivity(),
+        100 * score.PositivePredictivity());
     EXPECT_GE(score.Sensitivity(), floor.sensitivity);
     EXPECT_GE(score.PositivePredictivity(), floor.positivePredictivity);
     EXPECT_NEAR(score.delaySamples, 15.0, 5.0);

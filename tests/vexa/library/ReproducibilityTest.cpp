@@ -34,7 +34,8 @@ class Reproducibility : public ::testing::TestWithParam<DigestCase> {};
 TEST_P(Reproducibility, SampleRecordingDigest) {
     const auto c = GetParam();
     vireon::RawRecord record;
-    ASSERT_EQ(vireon::ReadRawRecordFile(std::string(VIREON_SAMPLES) + "/" + c.sample, record), vireon::FileStatus::Ok);
+    ASSERT_EQ(vireon::ReadRawRecordFile(std::string(VIREON_SAMPLES) + "/" + c.sample, record),
+              vireon::FileStatus::Ok);
     const int n = static_cast<int>(record.inputWords);
     std::vector<float> out(2 * static_cast<size_t>(n));
     auto v = std::make_unique<CVexaI>();

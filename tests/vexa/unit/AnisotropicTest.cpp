@@ -114,12 +114,12 @@ TEST_P(ContrastScale, FromTheResidualHistogram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ContrastScale,
-                         ::testing::Values(KappaCase{0.0f, 1000, 4.0f},    // bin 0 suffices: at least 4
-                                           KappaCase{3.4f, 1000, 4.0f},    // bin 3
-                                           KappaCase{4.6f, 1000, 6.0f},    // bin 5: six bins
-                                           KappaCase{10.0f, 1000, 11.0f},  // bin 10
-                                           KappaCase{500.0f, 1000, 90.0f}, // bin 99 never reached
-                                           KappaCase{0.0f, 50, 90.0f}));   // 40 counted < 0.9*50
+                         ::testing::Values(KappaCase{0.0f, 1000, 4.0f},     // bin 0 suffices: at least 4
+                                           KappaCase{3.4f, 1000, 4.0f},     // bin 3
+                                           KappaCase{4.6f, 1000, 6.0f},     // bin 5: six bins
+                                           KappaCase{10.0f, 1000, 11.0f},   // bin 10
+                                           KappaCase{500.0f, 1000, 90.0f},  // bin 99 never reached
+                                           KappaCase{0.0f, 50, 90.0f}));    // 40 counted < 0.9*50
 
 TEST(DiffusionStep, MatchesTheFormula) {
     std::vector<float> src = {0, 1, 4, 9, 16, 25}, g = {0, 0.5f, 1, 0.25f, 0.75f, 0}, dst(6, -1.0f);

@@ -54,7 +54,8 @@ TEST(CubicSpline, LinearDataGivesAStraightLineAlsoBeyondTheKnots) {
     float ys[4], y2[4], work[4];
     for (int k = 0; k < 4; ++k) ys[k] = 5.0f + 0.5f * xs[k];
     ASSERT_TRUE(vexa::CubicSpline(xs, ys, y2, work, 4));
-    for (float t : {10.0f, 20.0f, 44.0f, 80.0f, 95.0f}) EXPECT_NEAR(vexa::SplineValue(xs, ys, y2, 4, t), 5 + 0.5 * t, 1e-4);
+    for (float t : {10.0f, 20.0f, 44.0f, 80.0f, 95.0f})
+        EXPECT_NEAR(vexa::SplineValue(xs, ys, y2, 4, t), 5 + 0.5 * t, 1e-4);
 }
 
 TEST(CubicSpline, FailsOnEqualNeighbours) {

@@ -99,7 +99,8 @@ TEST_P(NormalClusterBounds, IntervalLimitsAreExclusive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, NormalClusterBounds,
-                         ::testing::Values(BoundsCase{375, false}, BoundsCase{374, true}, BoundsCase{376, false}));
+                         ::testing::Values(BoundsCase{375, false}, BoundsCase{374, true},
+                                           BoundsCase{376, false}));
 
 TEST(RRIAnalysis, GrowthIncludesSteadyClustersNearTheNormalOne) {
     // A steady rhythm at 200 that slows to a steady 240: two clusters 40 apart

@@ -41,8 +41,8 @@ TEST(EstimateThreshold, NoRunAboveThresholdGivesZero) {
 struct RunCase {
     std::vector<Run> runs;
     int detailPeak;
-    float expected;      // threshold
-    int candidateAt;     // position stored as scratch; -1 when none
+    float expected;   // threshold
+    int candidateAt;  // position stored as scratch; -1 when none
 };
 
 class RunCounting : public ::testing::TestWithParam<RunCase> {};
@@ -61,15 +61,14 @@ TEST_P(RunCounting, OnlyRunsLongerThanEightMakeACandidate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunCounting,
-    ::testing::Values(
-        RunCase{{{1000, 8, 400.0f}}, 1000, 0.0f, -1},                                  // 8: too short
-        RunCase{{{1000, 9, 400.0f}}, 1000, 0.33f * 400.0f, 1000},                      // 9: a candidate
-        // 8 then 3: the counter is not cleared between them, reaches 11 at the end
-        // of the second run; the peak is the largest of both runs.
-        RunCase{{{1000, 8, 400.0f}, {1020, 3, 500.0f}}, 1015, 0.33f * 500.0f, 1015},
-        RunCase{{{1000, 4, 400.0f}, {1010, 4, 500.0f}}, 1005, 0.0f, -1},               // 8 in all
-        RunCase{{{80, 12, 400.0f}}, 85, 0.0f, -1},                                     // within 100 of the start
-        RunCase{{{14905, 12, 400.0f}}, 14910, 0.0f, -1}));                              // within 100 of the end
+    ::testing::Values(RunCase{{{1000, 8, 400.0f}}, 1000, 0.0f, -1},              // 8: too short
+                      RunCase{{{1000, 9, 400.0f}}, 1000, 0.33f * 400.0f, 1000},  // 9: a candidate
+                      // 8 then 3: the counter is not cleared between them, reaches 11 at the end
+                      // of the second run; the peak is the largest of both runs.
+                      RunCase{{{1000, 8, 400.0f}, {1020, 3, 500.0f}}, 1015, 0.33f * 500.0f, 1015},
+                      RunCase{{{1000, 4, 400.0f}, {1010, 4, 500.0f}}, 1005, 0.0f, -1},  // 8 in all
+                      RunCase{{{80, 12, 400.0f}}, 85, 0.0f, -1},          // within 100 of the start
+                      RunCase{{{14905, 12, 400.0f}}, 14910, 0.0f, -1}));  // within 100 of the end
 
 TEST(EstimateThreshold, UsesThePeaksOfTheLargestShapeGroup) {
     VexaProbe probe;
@@ -113,9 +112,7 @@ void ExpectBeatsNear(const std::vector<int>& found, const std::vector<int>& expe
     for (size_t i = 0; i < found.size(); ++i) EXPECT_LE(std::abs(found[i] - expected[i]), 1) << "beat " << i;
 }
 
-TEST(DetectQRS, FlatSignalHasNoBeats) {
-    EXPECT_TRUE(Detect(std::vector<float>(30000, 12.0f)).empty());
-}
+TEST(DetectQRS, FlatSignalHasNoBeats) { EXPECT_TRUE(Detect(std::vector<float>(30000, 12.0f)).empty()); }
 
 TEST(DetectQRS, FindsEveryBeatOfARegularTrain) {
     const auto beats = vexa_test::RegularBeats(300, 200, 140);

@@ -26,7 +26,9 @@ double Rms(const std::vector<float>& x, int from, int to) {
 }
 
 // Gain of the notch pass alone at a frequency: 0.5335 * |2 cos(w) - 0.1256|.
-double NotchGain(double hz) { return 0.53350407 * std::fabs(2 * std::cos(2 * std::numbers::pi * hz / kRate) - 0.1256); }
+double NotchGain(double hz) {
+    return 0.53350407 * std::fabs(2 * std::cos(2 * std::numbers::pi * hz / kRate) - 0.1256);
+}
 
 TEST(Filter, ConstantInputComesOutAsTapSumTimesOffsetFreeValue) {
     for (float v : {1300.0f, 1838.0f, 3000.0f, 0.0f}) {
@@ -34,7 +36,8 @@ TEST(Filter, ConstantInputComesOutAsTapSumTimesOffsetFreeValue) {
         std::vector<float> x(200, v);
         probe.SetOutputLength(200);
         probe.Filter(x.data());
-        for (int j = 27; j < 200; ++j) ASSERT_NEAR(x[j], 1.0044f * (v - 1300.0f), 0.02f) << "v " << v << " j " << j;
+        for (int j = 27; j < 200; ++j)
+            ASSERT_NEAR(x[j], 1.0044f * (v - 1300.0f), 0.02f) << "v " << v << " j " << j;
     }
 }
 
@@ -49,7 +52,7 @@ TEST(Filter, SixtyHertzIsNotched) {
 
 struct GainCase {
     double hz;
-    double low;   // bounds of the low-pass gain
+    double low;  // bounds of the low-pass gain
     double high;
 };
 

@@ -85,7 +85,7 @@ TEST(SignalProcess, RepeatedRunsAreBitIdentical) {
     std::vector<float> out(2 * in.size());
     v->SignalProcess(copy.data(), out.data(), static_cast<int>(in.size()), 0.075f);
     v->SignalProcess(copy.data(), out.data(), static_cast<int>(in.size()), 0.075f);  // same object again
-    EXPECT_EQ(copy, in);  // input only read
+    EXPECT_EQ(copy, in);                                                             // input only read
     ASSERT_EQ(std::memcmp(out.data(), a.out.data(), sizeof(float) * out.size()), 0);
     EXPECT_EQ(std::vector<int>(v->m_pBeatPos, v->m_pBeatPos + v->m_nBeatCount), a.positions);
 }

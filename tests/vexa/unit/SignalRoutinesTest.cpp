@@ -26,8 +26,8 @@ TEST(WindowMinMax, EmptyWindowGivesTheStartValues) {
 TEST(Morph, OpeningRemovesNarrowPeaksAndClosingNarrowDips) {
     const int n = 60;
     std::vector<float> x(n, 10.0f);
-    x[30] = 50.0f;  // one-sample peak
-    x[40] = -30.0f; // one-sample dip
+    x[30] = 50.0f;   // one-sample peak
+    x[40] = -30.0f;  // one-sample dip
     std::vector<float> open(n, 0.0f), close(n, 0.0f);
     ASSERT_TRUE(vexa::MorphOpen(x.data(), open.data(), n, 2));
     ASSERT_TRUE(vexa::MorphClose(x.data(), close.data(), n, 2));

@@ -44,7 +44,8 @@ inline void AddSpike(std::vector<float>& x, int centre, float height, float sigm
 }
 
 // An output-rate signal of `total` samples at `level` with spikes at `beats`.
-inline std::vector<float> SpikeTrain(int total, const std::vector<int>& beats, float height, float level = 0.0f) {
+inline std::vector<float> SpikeTrain(int total, const std::vector<int>& beats, float height,
+                                     float level = 0.0f) {
     std::vector<float> x(static_cast<size_t>(total), level);
     for (int b : beats) AddSpike(x, b, height);
     return x;
