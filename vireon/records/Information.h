@@ -1,0 +1,22 @@
+#pragma once
+// CInformation: the small pane below the record list that shows the date and time of
+// the selected recording.
+#include <QWidget>
+
+#include "vireon/record/RecordEntry.h"
+
+namespace vireon {
+
+class CInformation : public QWidget {
+    Q_OBJECT
+public:
+    explicit CInformation(QWidget* parent = nullptr);
+    // Replaces the shown record (serialno -1: none) and repaints.
+    void SetRecord(const RecordSummary& record);
+    const RecordSummary& Record() const { return record_; }
+
+private:
+    RecordSummary record_;
+};
+
+}  // namespace vireon
