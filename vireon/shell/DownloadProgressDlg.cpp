@@ -64,8 +64,8 @@ CDownloadProgressDlg::CDownloadProgressDlg(QWidget* parent)
     layout->addLayout(fields);
     layout->addWidget(new QLabel(QStringLiteral("Receiving data, please keep connecting"), this));
     layout->addLayout(barRow);
-    setMinimumWidth(320);
-    setSizeGripEnabled(false);
+    // Room for a long e-mail address as the user name.
+    userName_->setMinimumWidth(userName_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 24);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
