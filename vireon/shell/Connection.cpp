@@ -1,6 +1,7 @@
 #include "vireon/shell/Connection.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <utility>
@@ -11,6 +12,7 @@
 #include <QMetaObject>
 #include <QPalette>
 #include <QPixmap>
+#include <QStringList>
 
 #include "vireon/common/MessageCaptions.h"
 #include "vireon/resources/ResourceIds.h"
@@ -24,8 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // How often the UI thread looks whether a download under way has reached its store
-// step (see WatchHandOver).
-constexpr std::chrono::milliseconds kHandOverWatch{100};
+// step (see WatchHandOver); only while a download is under way.
+constexpr std::chrono::milliseconds kHandOverWatch{50};
 
 QPixmap IconPixmap(int iconId) { return QPixmap(QString::fromLatin1(res::kResourcePathPattern).arg(iconId)); }
 
@@ -198,13 +200,15 @@ void CConnection::UpdateProgress(int percent, int recordsReceived) {
 void CConnection::EndProgress() { dialog_.reset(); }
 
 // The hand-over. The recorder is read on the run's thread, which also stores the
-// download: after a streaming transfer it waits 500 ms and stores (what timer 1126
-// did), a newer recorder is read 100 ms after it spoke and stored at once (timer
-// 1127). What is left for the UI thread is to show that the store step runs: while
-// a download is under way, this watch looks at the run's phase every 100 ms and
-// puts up the wait cursor when storing has begun, until the attempt ended. So the
-// user sees what the hand-over gave: the progress window closes, then the wait
-// cursor (streaming), or the wait cursor over the progress window (newer recorder).
+// download: after a streaming transfer it waits 500 ms and stores (the job of the
+// pane's timer res::kTimerProcessStream), a newer recorder is read 100 ms after it
+// spoke and stored at once (res::kTimerCommandDownload). No timer of the pane hands
+// work over, then; what is left for the UI thread is to show that the store step
+// runs. While a download is under way this watch looks at the run's phase every
+// 50 ms and puts up the wait cursor when storing has begun, until the attempt
+// ended. So the user sees what the hand-over gave: the progress window closes,
+// then the wait cursor (streaming), or the wait cursor over the progress window
+// (newer recorder).
 void CConnection::WatchHandOver() {
     if (run_->Phase() != RunPhase::Processing) return;
     handOverWatch_.stop();
