@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -145,6 +146,8 @@ struct KindCase {
     const char* name;
     RecorderGeneration generation;
 };
+
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 class ConnectionDownloadTest : public ConnectionTest, public ::testing::WithParamInterface<KindCase> {};
 
