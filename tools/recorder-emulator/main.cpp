@@ -160,8 +160,10 @@ int Serve(const vireon::emulator::EmulatorConfig& config, bool keepLine) {
 
     RecorderEmulator emulator(config);
     emulator.Run(pty, g_stop);
-    // Closing the line at once would drop what the program has not read yet.
-    for (int i = 0; (keepLine || i < 300) && !g_stop; ++i)
+    // Closing the line at once would drop what the program has not read yet; with
+    // --keep-line it stays open until the emulator is interrupted.
+    const auto closeAt = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!g_stop && (keepLine || std::chrono::steady_clock::now() < closeAt))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const EmulatorStats stats = emulator.Stats();
     std::fprintf(stderr, "vireon-recorder-emulator: %d download(s) served\n", stats.sessionsDone);
