@@ -18,8 +18,12 @@ build/default/build.ninja: | deps
 build: deps build/default/build.ninja
 	cmake --build build/default -j $(JOBS)
 
-run: build
-	@scripts/run-demo build/default
+# The desktop program with an emulated recorder when a display is there, else the
+# command-line demo; builds only the programs it runs. RUN_ARGS go to
+# scripts/run-desktop, e.g. RUN_ARGS="--recorder command --delay 3".
+RUN_ARGS ?=
+run: deps build/default/build.ninja
+	@JOBS=$(JOBS) scripts/run build/default $(RUN_ARGS)
 
 test: format-check include-check build
 	cd build/default && ctest --output-on-failure -j $(JOBS) -LE long

@@ -42,6 +42,27 @@ void WriteWhole(ByteStream& line, const uint8_t* data, size_t count, const std::
         line.Write(data, count);
 }
 
+// Writes everything at `bytesPerSecond` (0: at once), in small steps that keep to
+// the pace from the first byte on.
+void WritePaced(ByteStream& line, const uint8_t* data, size_t count, int bytesPerSecond,
+                const std::atomic<bool>& stop) {
+    if (bytesPerSecond <= 0) {
+        WriteWhole(line, data, count, stop);
+        return;
+    }
+    const size_t step = std::max<size_t>(1, static_cast<size_t>(bytesPerSecond) / 100);
+    const auto start = Clock::now();
+    size_t written = 0;
+    while (written < count && !stop.load()) {
+        const size_t n = std::min(step, count - written);
+        WriteWhole(line, data + written, n, stop);
+        written += n;
+        const auto due =
+            start + std::chrono::microseconds(static_cast<int64_t>(written) * 1000000 / bytesPerSecond);
+        std::this_thread::sleep_until(due);
+    }
+}
+
 void SleepUnless(const std::atomic<bool>& stop, milliseconds total) {
     const auto end = Clock::now() + total;
     while (!stop.load() && Clock::now() < end) std::this_thread::sleep_for(milliseconds(10));
@@ -155,6 +176,7 @@ std::vector<uint8_t> RecorderEmulator::StreamBytes() const {
 }
 
 void RecorderEmulator::Run(ByteStream& line, const std::atomic<bool>& stop) {
+    SleepUnless(stop, config_.startDelay);
     if (config_.endlessAnnounce) {
         AnnounceEndlessly(line, stop);
         return;
@@ -240,7 +262,7 @@ bool RecorderEmulator::ServeStream(ByteStream& line, const std::atomic<bool>& st
     size_t limit = bytes.size();
     if (config_.stopAfterStreamBytes >= 0)
         limit = std::min(limit, static_cast<size_t>(config_.stopAfterStreamBytes));
-    WriteWhole(line, bytes.data(), limit, stop);
+    WritePaced(line, bytes.data(), limit, config_.bytesPerSecond, stop);
     if (limit == bytes.size()) return true;
     SleepUnless(stop, kSilentAfterStop);
     line.Flush();
@@ -258,7 +280,12 @@ bool RecorderEmulator::ServeCommands(ByteStream& line, const std::atomic<bool>& 
         pending.insert(pending.end(), chunk, chunk + n);
         const int framesBefore = Stats().framesReceived;
         const bool finished = ServeFrames(pending, replies);
-        if (!replies.empty()) line.Write(replies.data(), replies.size());
+        if (!replies.empty()) {
+            if (config_.bytesPerSecond > 0)
+                WritePaced(line, replies.data(), replies.size(), config_.bytesPerSecond, stop);
+            else
+                line.Write(replies.data(), replies.size());
+        }
         replies.clear();
         if (Stats().framesReceived != framesBefore) lastFrame = Clock::now();
         if (finished) return true;

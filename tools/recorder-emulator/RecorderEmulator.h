@@ -53,6 +53,12 @@ struct EmulatorConfig {
     // goes quiet (no session is ever served).
     bool endlessAnnounce = false;
 
+    // For demonstrations, on a real line (Run) only: quiet this long before the
+    // first announcement, and what the recorder sends paced like a serial cable
+    // (bytes per second; 115200 baud carry 11520; 0 = as fast as the line takes it).
+    std::chrono::milliseconds startDelay{0};
+    int bytesPerSecond = 0;
+
     // Sessions: downloads to serve before Run returns (0 = until stopped).
     int sessions = 1;
     std::chrono::milliseconds announceInterval{100};

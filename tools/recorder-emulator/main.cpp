@@ -1,6 +1,7 @@
 // vireon-recorder-emulator: plays a handheld recorder on a pseudo-terminal. Prints
 // the terminal's device path on the first line, then serves downloads until its
 // sessions are done or it is interrupted.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -51,6 +52,9 @@ struct Arguments {
     bool wrongCodes = false;
     std::string settingsFile;
     std::string writeSettings;
+    double delaySeconds = 0;
+    int baud = 0;
+    bool keepLine = false;
     vireon::emulator::EmulatorConfig config;
 };
 
@@ -80,6 +84,15 @@ void DefineOptions(CLI::App& app, Arguments& a) {
                  "Announce without a pause and never listen (a line that never goes quiet)");
     app.add_option("--sessions", a.config.sessions,
                    "Downloads to serve before exiting (0 = until interrupted)");
+    app.add_option("--delay", a.delaySeconds, "Seconds of silence before the recorder first speaks")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--baud", a.baud,
+                   "Send at the pace of a serial line at this many baud, e.g. 115200 (default: as fast as "
+                   "the line takes it)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_flag("--keep-line", a.keepLine,
+                 "After the last download keep the line open and quiet until interrupted (the adapter stays "
+                 "plugged in)");
     app.add_option("--settings", a.settingsFile,
                    "settings.json with the access codes (default: the data directory's)");
     app.add_option("--write-settings", a.writeSettings,
@@ -93,6 +106,8 @@ bool CompleteConfig(Arguments& a) {
     using namespace vireon::emulator;
     a.config.generation = a.kind == "command" ? RecorderGeneration::Command : RecorderGeneration::Streaming;
     a.config.infoByte = static_cast<uint8_t>(a.infoByte);
+    a.config.startDelay = std::chrono::milliseconds(static_cast<int64_t>(a.delaySeconds * 1000));
+    a.config.bytesPerSecond = a.baud / 10;  // 8 data bits, a start and a stop bit
     for (const std::string& text : a.faultTexts) {
         const auto eq = text.find('=');
         std::vector<ReplyFault> list;
@@ -131,7 +146,7 @@ bool LoadRecordings(Arguments& a) {
 }
 
 // Plays the recorder on a fresh pseudo-terminal, whose path goes to standard output.
-int Serve(const vireon::emulator::EmulatorConfig& config) {
+int Serve(const vireon::emulator::EmulatorConfig& config, bool keepLine) {
     using namespace vireon::emulator;
     PseudoTerminal pty;
     if (!pty.Valid()) {
@@ -145,8 +160,11 @@ int Serve(const vireon::emulator::EmulatorConfig& config) {
 
     RecorderEmulator emulator(config);
     emulator.Run(pty, g_stop);
-    // Closing the line at once would drop what the program has not read yet.
-    for (int i = 0; i < 300 && !g_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Closing the line at once would drop what the program has not read yet; with
+    // --keep-line it stays open until the emulator is interrupted.
+    const auto closeAt = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!g_stop && (keepLine || std::chrono::steady_clock::now() < closeAt))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const EmulatorStats stats = emulator.Stats();
     std::fprintf(stderr, "vireon-recorder-emulator: %d download(s) served\n", stats.sessionsDone);
     return 0;
@@ -170,5 +188,5 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!CompleteConfig(arguments) || !LoadRecordings(arguments)) return 2;
-    return Serve(arguments.config);
+    return Serve(arguments.config, arguments.keepLine);
 }
