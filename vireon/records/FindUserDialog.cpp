@@ -54,7 +54,8 @@ FindUserDialog::FindUserDialog(MessageBoxes& boxes, QWidget* parent) : QDialog(p
     results_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     results_->SetFindItem([this](const QString& typed, int start) { return model_->FindItem(typed, start); });
     int column = 0;
-    for (const auto& spec : model_->Columns()) results_->header()->resizeSection(column++, spec.width);
+    for (const auto& listColumn : model_->Columns())
+        results_->header()->resizeSection(column++, listColumn.width);
     results_->setMinimumSize(440, 180);
 
     select_ = new QPushButton(QStringLiteral("Select"), this);

@@ -6,14 +6,14 @@
 
 namespace vireon {
 
-UserListModel::UserListModel(std::vector<ColumnSpec> columns, QObject* parent)
+UserListModel::UserListModel(std::vector<ListColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)) {}
 
-std::vector<UserListModel::ColumnSpec> UserListModel::UserListColumns() {
+std::vector<UserListModel::ListColumn> UserListModel::UserListColumns() {
     return {{Column::SexImage, "", 20}, {Column::Id, "ID", 70}, {Column::Name, "Email", 80}};
 }
 
-std::vector<UserListModel::ColumnSpec> UserListModel::FindResultColumns() {
+std::vector<UserListModel::ListColumn> UserListModel::FindResultColumns() {
     return {{Column::SexImage, "", 20}, {Column::Name, "Name", 100}, {Column::Id, "ID", 100},
             {Column::Sex, "Sex", 70},   {Column::Dob, "DOB", 70},    {Column::Note, "Note", 70}};
 }

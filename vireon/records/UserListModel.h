@@ -14,20 +14,20 @@ class UserListModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum class Column { SexImage, Id, Name, Sex, Dob, Note };
-    struct ColumnSpec {
+    struct ListColumn {
         Column column;
         const char* title;
         int width;  // pixels
     };
 
-    explicit UserListModel(std::vector<ColumnSpec> columns, QObject* parent = nullptr);
+    explicit UserListModel(std::vector<ListColumn> columns, QObject* parent = nullptr);
 
     // The user list of the record list pane and the result list of the find dialog.
-    static std::vector<ColumnSpec> UserListColumns();
-    static std::vector<ColumnSpec> FindResultColumns();
+    static std::vector<ListColumn> UserListColumns();
+    static std::vector<ListColumn> FindResultColumns();
 
     const std::vector<UserRecord>& Users() const { return users_; }
-    const std::vector<ColumnSpec>& Columns() const { return columns_; }
+    const std::vector<ListColumn>& Columns() const { return columns_; }
     void SetUsers(std::vector<UserRecord> users);
     void InsertFront(UserRecord user);
     void Replace(int row, UserRecord user);
@@ -43,7 +43,7 @@ public:
 private:
     QString Text(const UserRecord& user, Column column) const;
 
-    std::vector<ColumnSpec> columns_;
+    std::vector<ListColumn> columns_;
     std::vector<UserRecord> users_;
 };
 
