@@ -3,6 +3,7 @@
 // and the recordings of the selected user, carries out the user and record commands
 // the main frame forwards to it, and takes the recordings of a finished download.
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QWidget>
@@ -12,9 +13,16 @@
 #include "vireon/records/MessageBoxes.h"
 #include "vireon/storage/StorageTypes.h"
 
+class QDialog;
+class QLabel;
+
 namespace vireon {
 
 class CInformation;
+class RecordListModel;
+class TypeAheadListView;
+class UserListModel;
+struct UserFields;
 
 class CFileList : public QWidget {
     Q_OBJECT
@@ -29,10 +37,14 @@ public:
         // The connection pane: the user a download is stored for (empty name: none).
         std::function<void(const DownloadUser&)> userChanged;
     };
+    // Runs a dialog to its end and returns its result (QDialog::Accepted or
+    // Rejected); the default runs it modally. Tests drive the dialog instead.
+    using DialogRunner = std::function<int(QDialog&)>;
 
     explicit CFileList(MessageBoxes& boxes, QWidget* parent = nullptr);
     ~CFileList() override;  // removes leftover working files of the data directory
     void SetLinks(Links links);
+    void SetDialogRunner(DialogRunner runner);
 
     // Loads the users of the default database and selects the first one.
     void OnInitialUpdate();
@@ -46,24 +58,58 @@ public:
     void DisplayRecord(const RecordSummary& record);
     int CollectMarkedRecords();
 
-    const std::vector<UserRecord>& Users() const { return users_; }
-    const std::vector<RecordSummary>& Records() const { return records_; }
+    const std::vector<UserRecord>& Users() const;
+    const std::vector<RecordSummary>& Records() const;
     const std::vector<RecordSummary>& MarkedRecords() const { return marked_; }
     int SelectedUser() const { return selectedUser_; }
     int SelectedRecord() const { return selectedRecord_; }
+
+    TypeAheadListView* UserView() const { return userView_; }
+    TypeAheadListView* RecordView() const { return recordView_; }
+
+    // Height of the title and of the user list at first display, in pixels.
+    static constexpr int kTitleHeight = 20;
+    static constexpr int kUserListHeight = 200;
 
 signals:
     // Emitted when HandleCommand receives one of its commands, before it runs.
     void commandReceived(int commandId);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Selection and display.
+    void OnUserSelectionChanged();
+    void OnRecordSelectionChanged();
+    void OnRecordPressed(const QModelIndex& index);
+    void SelectUserRow(int row);
+    void SelectRecordRow(int row);
+    void NotifyUserChanged();
+
+    // Commands.
+    void NewUser();
+    void ModifyUser();
+    void DeleteUser();
+    void FindUser();
+    void DeleteMarkedRecords();
+    void ShowNotAvailable(int commandId);
+    std::optional<UserFields> RunUserDialog(bool modify, const UserFields& fields, bool& saved);
+
     MessageBoxes& boxes_;
+    WindowReporter reporter_;
     Links links_;
-    std::vector<UserRecord> users_;
-    std::vector<RecordSummary> records_;
+    DialogRunner runDialog_;
     std::vector<RecordSummary> marked_;
     int selectedUser_ = -1;
     int selectedRecord_ = -1;
+    bool selecting_ = false;  // the selection is being set by the pane itself
+
+    QLabel* title_ = nullptr;
+    UserListModel* userModel_ = nullptr;
+    RecordListModel* recordModel_ = nullptr;
+    TypeAheadListView* userView_ = nullptr;
+    TypeAheadListView* recordView_ = nullptr;
 };
 
 }  // namespace vireon

@@ -5,6 +5,8 @@
 
 #include "vireon/record/RecordEntry.h"
 
+class QLabel;
+
 namespace vireon {
 
 class CInformation : public QWidget {
@@ -15,8 +17,15 @@ public:
     void SetRecord(const RecordSummary& record);
     const RecordSummary& Record() const { return record_; }
 
+    static constexpr int kTitleHeight = 20;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     RecordSummary record_;
+    QLabel* title_ = nullptr;
 };
 
 }  // namespace vireon
