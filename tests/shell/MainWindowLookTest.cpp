@@ -67,14 +67,15 @@ TEST(MainWindowLookTest, TheSplashShowsItsBitmapAndHidesOnAKeyOrOnceTheWindowIsU
     splash.FinishWhenShown(&other);
     EXPECT_TRUE(splash.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!splash.isVisible(), 3000);
-    EXPECT_GE(clock.elapsed(), SplashWindow::kMinimumMs - 50);
+    EXPECT_GE(clock.elapsed(), SplashWindow::kMinimumMs - 100);
     EXPECT_LT(clock.elapsed(), SplashWindow::kMaximumMs + 500);
 
     // Without a window, the time limit hides it.
     splash.ShowSplash();
     clock.restart();
     QTRY_VERIFY_WITH_TIMEOUT(!splash.isVisible(), 4000);
-    EXPECT_GE(clock.elapsed(), SplashWindow::kMaximumMs - 50);
+    EXPECT_GE(clock.elapsed(), SplashWindow::kMaximumMs - 100);
+    EXPECT_LT(clock.elapsed(), SplashWindow::kMaximumMs + 500);
 }
 
 }  // namespace

@@ -32,9 +32,12 @@ SplashWindow::SplashWindow()
       bitmap_(Picture(res::kBitmapSplash)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(bitmap_.isNull() ? QSize(400, 260) : bitmap_.size());
+    // Precise timers: a coarse one may fire 5 % late, past the 2 s limit.
+    limit_.setTimerType(Qt::PreciseTimer);
     limit_.setSingleShot(true);
     limit_.setInterval(kMaximumMs);
     connect(&limit_, &QTimer::timeout, this, &SplashWindow::HideSplash);
+    finish_.setTimerType(Qt::PreciseTimer);
     finish_.setSingleShot(true);
     connect(&finish_, &QTimer::timeout, this, &SplashWindow::CheckFinish);
 }
