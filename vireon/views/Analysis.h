@@ -1,6 +1,7 @@
 #pragma once
 // CAnalysis: the analysis view, the right-hand pane of the main window. It shows the
-// record the record list picked on four tab pages.
+// record the record list picked on four tab pages. Until those pages exist it is a
+// plain white page.
 #include <QWidget>
 
 #include "vireon/record/RecordEntry.h"

@@ -1,0 +1,7 @@
+// vireon: the desktop program.
+#include "vireon/shell/CVRNApp.h"
+
+int main(int argc, char** argv) {
+    vireon::CCVRNApp app(argc, argv);
+    return app.Run();
+}
