@@ -82,7 +82,7 @@ TEST(DropDownToolBarTest, TheDropDownButtonsOpenTheDatabaseAndExportMenus) {
         EXPECT_EQ(items, c.items);
         for (QAction* action : c.menu->actions()) EXPECT_EQ(action, f.frame->Action(action->data().toInt()));
     }
-    EXPECT_EQ(f.frame->Action(kCmdUpload)->text(), "&Upload To Server");
+    EXPECT_EQ(f.frame->Action(kCmdUpload)->text(), "&Upload To Sever");
 }
 
 TEST(DropDownToolBarTest, ADropDownMenuOpensDirectlyBelowItsButton) {

@@ -36,7 +36,7 @@ constexpr std::array<CommandEntry, 23> kCommands{{
     {kCmdExportHrv, "Export &HRV Result", "Export HRV results to Excel", T::RecordList, kCmdExportHrv, ""},
     {kCmdExportIntervals, "Export &R-R Intervals", "Export R-R intervals of marked records", T::RecordList,
      kCmdExportIntervals, ""},
-    {kCmdUpload, "&Upload To Server", "Upload the user's data to the server", T::RecordList, kCmdUpload, ""},
+    {kCmdUpload, "&Upload To Sever", "Upload the user's data to the server", T::RecordList, kCmdUpload, ""},
     {kCmdSavePictures, "Save to picture", "Save to picture file", T::RecordList, kCmdSavePictures, ""},
     {kCmdCollect, "Collect records", "Collect records", T::RecordList, kCmdCollect, ""},
     {kCmdDatabaseDropDown, "Database", "Database export and import", T::DropDown, kCmdDatabaseDropDown, ""},
