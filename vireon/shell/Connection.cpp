@@ -109,8 +109,8 @@ CConnection::CConnection(MessageBoxes& boxes, DownloadRunOptions options, QWidge
       reporter_(*boxes_),
       progress_(std::make_unique<QueuedProgress>(*this)) {
     setObjectName(QString::number(res::kFormConnection));
-    // A small white pane with three icons side by side: the computer, the state of
-    // the link (the adapter there or not), the recorder.
+    // A small white pane with three icons side by side: the recorder, the state of
+    // the link (the adapter there or not), the computer.
     setAutoFillBackground(true);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -121,11 +121,11 @@ CConnection::CConnection(MessageBoxes& boxes, DownloadRunOptions options, QWidge
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(6);
     row->addStretch(1);
-    row->addWidget(AddIcon(res::kIconLinkLeft, QStringLiteral("Computer")));
+    row->addWidget(AddIcon(res::kIconLinkLeft, QStringLiteral("Recorder")));
     stateIcon_ = AddIcon(res::kIconAdapterAbsent, QString());
     stateIcon_->setObjectName(QString::number(res::kStateIcon));
     row->addWidget(stateIcon_);
-    row->addWidget(AddIcon(res::kIconLinkRight, QStringLiteral("Recorder")));
+    row->addWidget(AddIcon(res::kIconLinkRight, QStringLiteral("Computer")));
     row->addStretch(1);
     ShowAdapter(false, QString());
 
