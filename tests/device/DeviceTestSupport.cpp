@@ -1,5 +1,7 @@
 #include "DeviceTestSupport.h"
 
+#include "tests/support/SampleRecordings.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -86,14 +88,6 @@ std::vector<uint8_t> FloatBytes(const std::vector<uint16_t>& values) {
     return bytes;
 }
 
-std::vector<fs::path> SampleFiles() {
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(VIREON_SAMPLES)) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind("mitdb-", 0) == 0 && e.path().extension().empty()) files.push_back(e.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
+std::vector<fs::path> SampleFiles() { return SampleRecordings(VIREON_SAMPLES); }
 
 }  // namespace vireon::test

@@ -24,6 +24,7 @@
 #include "PseudoTerminal.h"
 #include "RecorderEmulator.h"
 #include "tests/gui-support/AnsweringMessageBoxes.h"
+#include "tests/support/SampleRecordings.h"
 #include "tests/support/SqlFile.h"
 #include "tests/support/TempFolder.h"
 #include "vireon/common/MessageCaptions.h"
@@ -46,16 +47,6 @@ DeviceSettings PaneDeviceSettings() {
     s.accessCodeA = "TSTCDEA";
     s.accessCodeB = "87654321";
     return s;
-}
-
-std::vector<fs::path> SampleFiles() {
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(VIREON_SAMPLES)) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind("mitdb-", 0) == 0 && e.path().extension().empty()) files.push_back(e.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 // A recorder holding `recordings`, played on a pseudo-terminal by a thread of the
@@ -92,7 +83,7 @@ private:
 };
 
 std::vector<std::vector<uint16_t>> SampleRecordings() {
-    return emulator::RecordingsFromFiles(SampleFiles(), 3);
+    return emulator::RecordingsFromFiles(test::SampleRecordings(VIREON_SAMPLES), 3);
 }
 
 // Every progress window open now.
