@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -149,6 +150,60 @@ TEST(SettingsRules, OutOfRangeMessageShowsTheValueAsWritten) {
               "Lamda = 1.5: Please enter an integer between 1 and 500.");
     EXPECT_EQ(OutOfRangeMessage(*FindSettingRule("LF2"), "abc"),
               "LF2 = abc: Please enter a number between 0 and 0.5.");
+}
+
+TEST(SettingsRules, ARefusedBandEdgeGetsItsPreviousValueBack) {
+    struct Case {
+        const char* name;
+        std::function<void(AnalysisConfig&)> change;
+        const char* field;  // empty when all band rules hold
+        float restored;     // the value the field holds afterwards
+    };
+    const Case cases[] = {
+        {"HF upper above 0.5 becomes 0.5", [](AnalysisConfig& c) { c.HF2 = 0.6f; }, "HF2", 0.5f},
+        {"HF upper below HF lower is restored", [](AnalysisConfig& c) { c.HF2 = 0.1f; }, "HF2", 0.4f},
+        {"LF lower below VLF upper is restored", [](AnalysisConfig& c) { c.LF1 = 0.02f; }, "LF1", 0.04f},
+        {"VLF lower above 0.5 is restored", [](AnalysisConfig& c) { c.VLF1 = 0.7f; }, "VLF1", 0.0033f},
+        {"only the first broken edge is restored",
+         [](AnalysisConfig& c) {
+             c.LF2 = 0.01f;
+             c.HF1 = 0.01f;
+         },
+         "LF2", 0.15f},
+        {"HF lower equal to LF upper holds", [](AnalysisConfig& c) { c.HF1 = c.LF2; }, "", 0.0f},
+    };
+    const AnalysisConfig previous = DefaultAnalysisConfig();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnalysisConfig config = previous;
+        c.change(config);
+        const AnalysisConfig before = config;
+        const auto problem = RestoreRefusedBandEdge(config, previous);
+        if (std::string(c.field).empty()) {
+            EXPECT_FALSE(problem.has_value()) << problem->message;
+            EXPECT_EQ(std::memcmp(&config, &before, sizeof config), 0);
+            continue;
+        }
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_EQ(problem->field, c.field);
+        EXPECT_EQ(problem->message, CheckBandOrder(before)->message);
+        const SettingRule& rule = *FindSettingRule(c.field);
+        EXPECT_EQ(config.*rule.band, c.restored);
+        // Every other value is left as it was.
+        config.*rule.band = before.*rule.band;
+        EXPECT_EQ(std::memcmp(&config, &before, sizeof config), 0);
+    }
+}
+
+TEST(SettingsRules, BandOrderAloneLeavesTheOtherRangesOut) {
+    AnalysisConfig c = DefaultAnalysisConfig();
+    c.AROrder = 0;
+    c.Lamda = 999;
+    EXPECT_FALSE(CheckBandOrder(c).has_value());
+    c.HF1 = 0.1f;
+    ASSERT_TRUE(CheckBandOrder(c).has_value());
+    EXPECT_EQ(CheckBandOrder(c)->field, "HF1");
+    EXPECT_EQ(CheckAnalysisConfig(c)->field, "AROrder");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <set>
 
 #include <gtest/gtest.h>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "vireon/resources/ResourceIds.h"
 #include "vireon/shell/AboutDlg.h"
 #include "vireon/shell/CommandTable.h"
+#include "vireon/views/AnalysisConfigDlg.h"
 
 namespace vireon {
 namespace {
@@ -56,15 +58,25 @@ TEST(CommandRoutingTest, SaveToPictureOfTheFileMenuSavesThePictures) {
     EXPECT_EQ(entry->forwardId, kCmdSavePictures);
 }
 
-TEST(CommandRoutingTest, TheSettingCommandTellsItIsNotAvailableYet) {
+TEST(CommandRoutingTest, TheSettingCommandOpensTheModalSettingsDialog) {
     test::FrameFixture f;
+    f.frame->show();
+    QString caption;
+    QString vlfUpper;
+    bool isSettings = false;
+    test::ModalWatcher watcher([&](QWidget* modal) {
+        caption = modal->windowTitle();
+        if (auto* dialog = qobject_cast<CAnalysisConfigDlg*>(modal)) {
+            isSettings = true;
+            vlfUpper = qobject_cast<QLineEdit*>(dialog->Control(kEditVlfUpper))->text();
+        }
+    });
     f.frame->Action(kCmdSettings)->trigger();
-    ASSERT_EQ(f.boxes.Boxes().size(), 1u) << f.boxes.Texts().toStdString();
-    const test::AnsweringMessageBoxes::Box& box = f.boxes.Boxes().front();
-    EXPECT_EQ(box.caption, "Attention");
-    EXPECT_EQ(box.text, "Analysis Configuration Setting is not available yet.");
-    EXPECT_EQ(box.icon, ReportIcon::Information);
-    EXPECT_FALSE(box.question);
+    EXPECT_EQ(watcher.Seen(), 1);
+    EXPECT_TRUE(isSettings);
+    EXPECT_EQ(caption, "Anlaysis Configuration Setting");
+    EXPECT_EQ(vlfUpper, "0.04");  // the new database's settings row
+    EXPECT_TRUE(f.boxes.Boxes().empty()) << f.boxes.Texts().toStdString();
 }
 
 TEST(CommandRoutingTest, AboutOpensTheModalAboutBox) {

@@ -26,8 +26,7 @@ std::string ValueText(const SettingRule& rule, const AnalysisConfig& c) {
 }
 
 std::optional<SettingProblem> CheckRange(const SettingRule& rule, const AnalysisConfig& c) {
-    const double v = rule.ValueIn(c);
-    if (v >= rule.low && v <= rule.high) return std::nullopt;  // a NaN edge fails here
+    if (rule.Accepts(rule.ValueIn(c))) return std::nullopt;
     return SettingProblem{std::string(rule.name), OutOfRangeMessage(rule, ValueText(rule, c))};
 }
 
@@ -52,7 +51,10 @@ std::optional<SettingProblem> CheckAnalysisConfig(const AnalysisConfig& config) 
                                                 "HF2",  "AROrder", "Lamda", "Method"};
     for (std::string_view name : kRangeOrder)
         if (auto problem = CheckRange(*FindSettingRule(name), config)) return problem;
+    return CheckBandOrder(config);
+}
 
+std::optional<SettingProblem> CheckBandOrder(const AnalysisConfig& config) {
     for (size_t i = 0; i < kBandOrderRules.size(); ++i) {
         const BandOrderRule& rule = kBandOrderRules[i];
         if (rule.holds(config)) continue;
@@ -60,6 +62,17 @@ std::optional<SettingProblem> CheckAnalysisConfig(const AnalysisConfig& config) 
                                                            std::string(rule.text) + " " + BandsText(config)};
     }
     return std::nullopt;
+}
+
+std::optional<SettingProblem> RestoreRefusedBandEdge(AnalysisConfig& config, const AnalysisConfig& previous) {
+    auto problem = CheckBandOrder(config);
+    if (!problem) return problem;
+    const SettingRule& rule = *FindSettingRule(problem->field);
+    if (rule.band == &AnalysisConfig::HF2 && config.HF2 > 0.5f)
+        config.HF2 = 0.5f;
+    else
+        config.*rule.band = previous.*rule.band;
+    return problem;
 }
 
 }  // namespace vireon

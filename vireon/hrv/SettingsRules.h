@@ -25,6 +25,7 @@ struct SettingRule {
 
     bool IsBandEdge() const { return band != nullptr; }
     double ValueIn(const AnalysisConfig& c) const { return band != nullptr ? c.*band : c.*whole; }
+    bool Accepts(double value) const { return value >= low && value <= high; }  // NaN fails
 };
 
 // The nine saved settings, in the order of AnalysisConfig (RS is no setting).
@@ -82,5 +83,14 @@ std::string OutOfRangeMessage(const SettingRule& rule, std::string_view value);
 // edges, the AR order, lambda, then the method), then the band order. Returns the
 // first rule that fails, or nothing when the settings pass.
 std::optional<SettingProblem> CheckAnalysisConfig(const AnalysisConfig& config);
+
+// The six band order rules alone, in order; the first that fails.
+std::optional<SettingProblem> CheckBandOrder(const AnalysisConfig& config);
+
+// How the settings dialog refuses a band edge: when a band order rule fails, the
+// edge it is about gets back its value from `previous`, except that an HF upper
+// edge above 0.5 becomes 0.5. Returns the rule that failed (its field names the
+// edge), or nothing when all six hold and `config` is unchanged.
+std::optional<SettingProblem> RestoreRefusedBandEdge(AnalysisConfig& config, const AnalysisConfig& previous);
 
 }  // namespace vireon

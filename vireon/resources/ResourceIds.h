@@ -44,6 +44,7 @@ inline constexpr int kIconAdapterPresent = 138;
 inline constexpr int kIconAdapterAbsent = 139;
 inline constexpr int kIconLinkRight = 140;
 inline constexpr int kIconDownload = 149;
+inline constexpr int kIconAnalysisConfig = 164;  // the settings dialog's; the program icon when absent
 inline constexpr int kBitmapUserImages = 142;
 inline constexpr int kBitmapSplash = 152;
 inline constexpr int kBitmapRecordImages = 163;
@@ -88,6 +89,19 @@ inline constexpr int kLabelContact = 1066;
 inline constexpr int kLabelWebsite = 1067;
 inline constexpr int kListUsers = 1098;
 inline constexpr int kListRecords = 1099;
+
+// Controls of the analysis settings dialog.
+inline constexpr int kEditLamda = 1046;
+inline constexpr int kEditVlfLower = 1047;
+inline constexpr int kEditVlfUpper = 1048;
+inline constexpr int kEditLfLower = 1049;
+inline constexpr int kEditLfUpper = 1050;
+inline constexpr int kEditHfLower = 1055;
+inline constexpr int kEditHfUpper = 1052;
+inline constexpr int kEditArOrder = 1053;
+inline constexpr int kRadioFirstOrder = 1059;
+inline constexpr int kRadioSecondOrder = 1060;
+inline constexpr int kRadioSmoothPriors = 1061;
 
 // Timers of the connection pane.
 inline constexpr int kTimerDiscovery = 1125;

@@ -6,7 +6,6 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
-#include "vireon/common/MessageCaptions.h"
 #include "vireon/common/SystemSettings.h"
 #include "vireon/records/FileList.h"
 #include "vireon/records/Information.h"
@@ -19,6 +18,7 @@
 #include "vireon/shell/FramePlacement.h"
 #include "vireon/shell/Pictures.h"
 #include "vireon/views/Analysis.h"
+#include "vireon/views/AnalysisConfigDlg.h"
 
 namespace vireon {
 
@@ -167,7 +167,7 @@ bool CMainFrame::RunCommand(int id) {
             if (CFileList::Handles(entry->forwardId)) fileList_->HandleCommand(entry->forwardId);
             return true;
         case CommandTarget::Frame:
-            ShowNotAvailable(*entry);
+            OnSettings();
             return true;
         case CommandTarget::Application:
             OnAppAbout();
@@ -183,9 +183,9 @@ bool CMainFrame::RunCommand(int id) {
     return false;
 }
 
-void CMainFrame::ShowNotAvailable(const CommandEntry& entry) {
-    boxes_.Show(kCaptionAttention, QString("%1 is not available yet.").arg(entry.toolTip),
-                ReportIcon::Information);
+void CMainFrame::OnSettings() {
+    CAnalysisConfigDlg dialog(boxes_, this);
+    dialog.exec();
 }
 
 void CMainFrame::OnAppAbout() {

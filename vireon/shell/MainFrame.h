@@ -67,7 +67,7 @@ private:
     void CreateToolBar();
     void CreatePanes(const FrameOptions& options);
     void OnAppAbout();
-    void ShowNotAvailable(const CommandEntry& entry);
+    void OnSettings();  // the analysis settings dialog
 
     MessageBoxes& boxes_;
     std::map<int, QAction*> actions_;
