@@ -160,6 +160,10 @@ TEST_F(AnalysisDocumentTest, LoadGivesTheStoredArraysAndBeatMarks) {
         const RecordEntry& r = doc.Record();
         EXPECT_EQ(r.serialno, serial);
         EXPECT_EQ(r.filename, stored.entry.filename);
+        // The owner comes with the record.
+        ASSERT_TRUE(doc.User().has_value());
+        EXPECT_EQ(doc.User()->serialno, r.patientno);
+        EXPECT_EQ(doc.User()->id, "A-1");
         EXPECT_FALSE(doc.Modified());
         EXPECT_FALSE(doc.BeatsEdited());
         EXPECT_FALSE(doc.CanUndo());

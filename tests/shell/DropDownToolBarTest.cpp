@@ -7,10 +7,10 @@
 #include <QToolButton>
 
 #include "tests/shell/ShellTestSupport.h"
+#include "vireon/records/Pictures.h"
 #include "vireon/resources/ResourceIds.h"
 #include "vireon/shell/CommandTable.h"
 #include "vireon/shell/DropDownToolBar.h"
-#include "vireon/shell/Pictures.h"
 
 namespace vireon {
 namespace {

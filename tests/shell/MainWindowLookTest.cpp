@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "tests/shell/ShellTestSupport.h"
+#include "vireon/records/Pictures.h"
 #include "vireon/resources/ResourceIds.h"
-#include "vireon/shell/Pictures.h"
 #include "vireon/shell/SplashWindow.h"
 
 namespace vireon {

@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "vireon/shell/PageTabCtrl.h"
+#include "vireon/views/PageTabCtrl.h"
 
 namespace vireon {
 namespace {

@@ -61,6 +61,7 @@ bool AnalysisDocument::OpenDatabase(CRecordDatabase& db) {
 
 void AnalysisDocument::Clear() {
     record_ = NoRecord();
+    user_.reset();
     samples_.clear();
     intervals_.clear();
     types_.clear();
@@ -75,10 +76,12 @@ bool AnalysisDocument::Load(int32_t serialno) {
     Clear();
     std::optional<RecordEntry> fields;
     std::optional<StoredRecordRow> row;
+    std::optional<UserRecord> user;
     {
         CRecordDatabase db(reporter_);
         if (!OpenDatabase(db)) return false;
         if (!db.LoadRecordFields(serialno, fields) || !db.LoadRecordRaw(serialno, row)) return false;
+        if (fields && !db.LoadUser(fields->patientno, user)) return false;
     }
     if (!fields || !row) {
         const std::string where =
@@ -90,6 +93,7 @@ bool AnalysisDocument::Load(int32_t serialno) {
     }
 
     record_ = std::move(*fields);
+    user_ = std::move(user);
     record_.modified = 0;
     const RecordBlobSet& blobs = row->blobs;
     samples_ = le::DecodeFloats(blobs.blobs[RecordBlobSet::Ecg]);

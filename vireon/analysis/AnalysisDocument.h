@@ -20,6 +20,7 @@
 #include "vireon/hrv/AnalysisConfig.h"
 #include "vireon/hrv/SettingsRules.h"
 #include "vireon/record/RecordEntry.h"
+#include "vireon/storage/StorageTypes.h"
 
 namespace vireon {
 
@@ -83,6 +84,8 @@ public:
 
     bool HasRecord() const { return record_.serialno != -1; }
     const RecordEntry& Record() const { return record_; }
+    // The user the record belongs to, as loaded with it (none when the row is gone).
+    const std::optional<UserRecord>& User() const { return user_; }
     std::span<const BeatMark> Beats() const { return marks_; }
     bool HasEnoughIntervals() const { return record_.intervalCount > kEnoughIntervals; }
     bool BeatsEdited() const { return beatsEdited_; }
@@ -110,6 +113,7 @@ private:
     Reporter& reporter_;
     std::filesystem::path databaseFile_;
     RecordEntry record_;
+    std::optional<UserRecord> user_;
     std::vector<float> samples_;
     std::vector<int32_t> intervals_, types_, trend_;
     std::array<std::vector<float>, 4> spectra_;

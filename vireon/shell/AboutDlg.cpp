@@ -9,8 +9,8 @@
 
 #include "vireon/common/SystemSettings.h"
 #include "vireon/records/MessageBoxes.h"
+#include "vireon/records/Pictures.h"
 #include "vireon/resources/ResourceIds.h"
-#include "vireon/shell/Pictures.h"
 
 namespace vireon {
 

@@ -6,9 +6,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "vireon/records/Pictures.h"
 #include "vireon/resources/ResourceIds.h"
 #include "vireon/shell/MainFrame.h"
-#include "vireon/shell/Pictures.h"
 #include "vireon/shell/RecentFileList.h"
 #include "vireon/shell/SingleInstance.h"
 #include "vireon/shell/SplashWindow.h"

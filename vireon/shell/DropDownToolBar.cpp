@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "vireon/shell/Pictures.h"
+#include "vireon/records/Pictures.h"
 
 namespace vireon {
 

@@ -9,6 +9,7 @@
 #include "vireon/common/SystemSettings.h"
 #include "vireon/records/FileList.h"
 #include "vireon/records/Information.h"
+#include "vireon/records/Pictures.h"
 #include "vireon/resources/ResourceIds.h"
 #include "vireon/shell/AboutDlg.h"
 #include "vireon/shell/CommandTable.h"
@@ -16,7 +17,6 @@
 #include "vireon/shell/DropDownToolBar.h"
 #include "vireon/shell/ExSplitterWnd.h"
 #include "vireon/shell/FramePlacement.h"
-#include "vireon/shell/Pictures.h"
 #include "vireon/views/Analysis.h"
 #include "vireon/views/AnalysisConfigDlg.h"
 
@@ -119,7 +119,7 @@ void CMainFrame::CreatePanes(const FrameOptions& options) {
     inner_->setStretchFactor(1, 0);
     inner_->setStretchFactor(2, 0);
 
-    analysis_ = new CAnalysis(outer_);
+    analysis_ = new CAnalysis(boxes_, outer_);
     outer_->addWidget(inner_);
     outer_->addWidget(analysis_);
     outer_->setStretchFactor(0, 0);

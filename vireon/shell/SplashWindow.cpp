@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "vireon/records/Pictures.h"
 #include "vireon/resources/ResourceIds.h"
-#include "vireon/shell/Pictures.h"
 
 namespace vireon {
 

@@ -1,20 +1,123 @@
 #include "vireon/views/Analysis.h"
 
-#include <QPalette>
+#include <QApplication>
+#include <QResizeEvent>
+
+#include "vireon/analysis/AnalysisDocument.h"
+#include "vireon/records/MessageBoxes.h"
+#include "vireon/views/EcgPage.h"
+#include "vireon/views/PageTabCtrl.h"
+#include "vireon/views/ReportPage.h"
+#include "vireon/views/SpectrumPage.h"
+#include "vireon/views/TimeDomainPage.h"
 
 namespace vireon {
 
-CAnalysis::CAnalysis(QWidget* parent) : QWidget(parent) {
-    // A calm white page; the tab pages are laid on it.
-    QPalette page = palette();
-    page.setColor(QPalette::Window, Qt::white);
-    setPalette(page);
-    setAutoFillBackground(true);
+namespace {
+
+// Pages sit inside the view with this margin left and right and below.
+constexpr int kPageLeft = 5;
+constexpr int kPageRightMargin = 10;
+constexpr int kPageBottomMargin = 10;
+
+// The wait cursor for the span of a synchronous load or analysis.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+CAnalysis::CAnalysis(MessageBoxes& boxes, QWidget* parent, std::filesystem::path databaseFile)
+    : QWidget(parent),
+      reporter_(std::make_unique<WindowReporter>(boxes)),
+      document_(std::make_unique<AnalysisDocument>(*reporter_, std::move(databaseFile))) {
+    tabs_ = new CPageTabCtrl(this);
+    tabs_->setObjectName("1096");
+    AnalysisDocument& doc = *document_;
+    pages_[kEcgPage] = new CEcgPage(doc, this);
+    pages_[kTimeDomainPage] = new CTimeDomainPage(doc, this);
+    pages_[kSpectrumPage] = new CSpectrumPage(doc, this);
+    pages_[kReportPage] = new CReportPage(doc, this);
+    const std::array<QString, kPageCount> labels = {tr("ECG"), tr("Time Domain"), tr("Frequency Domain"),
+                                                    tr("Report")};
+    const std::array<int, kPageCount> images = {0, 1, 2, 4};
+    for (int i = 0; i < kPageCount; ++i) {
+        tabs_->AddPage(pages_[i], labels[i], images[i]);
+        // Queued: the analysis runs after the page's own event has been handled.
+        connect(pages_[i], &AnalysisPage::RecalcRequested, this, &CAnalysis::OnRecalcHrv,
+                Qt::QueuedConnection);
+        const AnalysisPage* source = pages_[i];
+        connect(pages_[i], &AnalysisPage::ResultsChanged, this, [this, source] { TellReanalysed(source); });
+    }
+    for (int i = 0; i < kPageCount; ++i) tabs_->EnablePage(i, false);
 }
 
-// The entry points the record list calls; the analysis view's pages fill them (load
-// the record and show it; write back a changed record). Nothing is shown yet.
-void CAnalysis::ShowRecord(const RecordSummary&) {}
-void CAnalysis::SaveCurrentRecord() {}
+CAnalysis::~CAnalysis() {
+    // Closing the window writes what is pending; the pages go before the document.
+    document_->Save();
+    for (AnalysisPage*& page : pages_) {
+        delete page;
+        page = nullptr;
+    }
+}
+
+AnalysisPage* CAnalysis::PageAt(int index) const {
+    return index >= 0 && index < kPageCount ? pages_[static_cast<size_t>(index)] : nullptr;
+}
+
+void CAnalysis::ShowRecord(const RecordSummary& record) {
+    for (int i = 0; i < kPageCount; ++i) tabs_->EnablePage(i, false);
+    {
+        const WaitCursor wait;
+        // A failed save keeps the shown record (still modified); it stays on show.
+        document_->Show(record.serialno);
+        EnableTabs();
+        pages_[kEcgPage]->Refresh();
+        if (document_->HasEnoughIntervals()) {
+            for (int i = kTimeDomainPage; i < kPageCount; ++i) pages_[i]->Refresh();
+        }
+    }
+    tabs_->SelectPage(kEcgPage);
+}
+
+void CAnalysis::EnableTabs() {
+    if (!document_->HasRecord()) return;
+    tabs_->EnablePage(kEcgPage, true);
+    const bool enough = document_->HasEnoughIntervals();
+    for (int i = kTimeDomainPage; i < kPageCount; ++i) tabs_->EnablePage(i, enough);
+}
+
+void CAnalysis::SaveCurrentRecord() { document_->Save(); }
+
+void CAnalysis::OnRecalcHrv(int repaintPage, bool redetrend) {
+    if (!document_->HasRecord()) return;
+    {
+        const WaitCursor wait;
+        document_->Recalculate(redetrend);
+    }
+    TellReanalysed(nullptr);
+    if (repaintPage == 1) pages_[kTimeDomainPage]->repaint();
+    if (repaintPage == 2) pages_[kSpectrumPage]->repaint();
+}
+
+void CAnalysis::TellReanalysed(const AnalysisPage* source) {
+    for (AnalysisPage* page : pages_) {
+        if (page != source) page->Reanalysed();
+    }
+}
+
+void CAnalysis::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QSize size = event->size();
+    tabs_->setGeometry(0, 0, size.width(), CPageTabCtrl::kPageOffset);
+    for (AnalysisPage* page : pages_) {
+        page->setGeometry(kPageLeft, CPageTabCtrl::kPageOffset, size.width() - kPageLeft - kPageRightMargin,
+                          size.height() - CPageTabCtrl::kPageOffset - kPageBottomMargin);
+    }
+}
 
 }  // namespace vireon

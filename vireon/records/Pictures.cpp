@@ -1,4 +1,4 @@
-#include "vireon/shell/Pictures.h"
+#include "vireon/records/Pictures.h"
 
 #include "vireon/resources/ResourceIds.h"
 

@@ -1,4 +1,4 @@
-#include "vireon/shell/PageTabCtrl.h"
+#include "vireon/views/PageTabCtrl.h"
 
 #include <QCursor>
 #include <QMouseEvent>
