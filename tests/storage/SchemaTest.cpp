@@ -161,7 +161,9 @@ TEST(Schema, OpenCreatesNoTables) {
 
 // A file from an installation that never had a settings row keeps it that way:
 // loading leaves the caller's values, saving changes nothing and succeeds.
-TEST(Schema, EmptyConfigsTableIsLeftEmpty) {
+// Opening never fills a table the user's file left empty; saving the settings
+// puts the row back, so what the user saved is what later loads.
+TEST(Schema, EmptyConfigsTableIsLeftEmptyUntilSettingsAreSaved) {
     TempDataHome dir;
     CollectingReporter reporter;
     const auto file = dir / "old.db";
@@ -175,9 +177,25 @@ TEST(Schema, EmptyConfigsTableIsLeftEmpty) {
     std::optional<AnalysisConfig> c = DefaultAnalysisConfig();
     ASSERT_TRUE(db.LoadConfig(c));
     EXPECT_FALSE(c.has_value());
-    EXPECT_TRUE(db.SaveConfig(DefaultAnalysisConfig()));
     db.Close();
     EXPECT_EQ(CountRows(file, "Configs"), 0);
+    ASSERT_TRUE(db.OpenOrCreate(file));
+    AnalysisConfig saved = DefaultAnalysisConfig();
+    saved.LF1 = 0.05f;
+    saved.Method = 2;
+    saved.Lamda = 321;
+    EXPECT_TRUE(db.SaveConfig(saved));
+    ASSERT_TRUE(db.LoadConfig(c));
+    ASSERT_TRUE(c.has_value());
+    EXPECT_EQ(c->LF1, saved.LF1);
+    EXPECT_EQ(c->Method, 2);
+    EXPECT_EQ(c->Lamda, 321);
+    EXPECT_EQ(c->RS, DefaultAnalysisConfig().RS);
+    // A second save updates that row.
+    saved.AROrder = 20;
+    EXPECT_TRUE(db.SaveConfig(saved));
+    db.Close();
+    EXPECT_EQ(CountRows(file, "Configs"), 1);
     EXPECT_TRUE(reporter.Empty());
 }
 

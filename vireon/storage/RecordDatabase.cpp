@@ -344,6 +344,27 @@ bool CRecordDatabase::SaveConfig(const AnalysisConfig& config) {
     update.BindDouble(8, config.Lamda);
     update.BindDouble(9, config.AROrder);
     if (update.Step() != SQLITE_DONE) return Fail(kCaptionUpdate);
+    if (sqlite3_changes(db_.get()) == 0) {
+        // A file whose settings row was lost: saving puts the row back rather than
+        // reporting success for settings that went nowhere. RS keeps its default.
+        sql::Statement insert(
+            db_.get(),
+            "INSERT INTO Configs(VLF1, VLF2, LF1, LF2, HF1, HF2, Method, Lamda, AROrder, RS)\n"
+            "VALUES(?,?,?,?,?,?,?,?,?,?)");
+        if (!insert.ok()) return Fail(kCaptionUpdate);
+        const double values[] = {config.VLF1,
+                                 config.VLF2,
+                                 config.LF1,
+                                 config.LF2,
+                                 config.HF1,
+                                 config.HF2,
+                                 static_cast<double>(config.Method),
+                                 static_cast<double>(config.Lamda),
+                                 static_cast<double>(config.AROrder),
+                                 static_cast<double>(DefaultAnalysisConfig().RS)};
+        for (int i = 0; i < 10; ++i) insert.BindDouble(i + 1, values[i]);
+        if (insert.Step() != SQLITE_DONE) return Fail(kCaptionUpdate);
+    }
     return transaction.Commit();
 }
 
