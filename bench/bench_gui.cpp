@@ -1,6 +1,9 @@
-// Speed of the record list pane: selecting a user with 1,000 recordings until the
-// record list holds them, the database read included. Two such users are selected in
-// turn, the way a person clicks from one to the other. Runs on Qt's offscreen platform.
+// Speed of the windows on Qt's offscreen platform:
+// - the record list pane: selecting a user with 1,000 recordings until the record
+//   list holds them, the database read included; two such users are selected in
+//   turn, the way a person clicks from one to the other;
+// - the analysis view: clicking another stored five-minute recording in the record
+//   list until the analysis view has loaded it and painted its ECG page.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -13,13 +16,17 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 
+#include "tests/support/SampleRecordings.h"
 #include "tests/support/TempFolder.h"
+#include "vireon/analysis/AnalysisDocument.h"
 #include "vireon/common/Reporter.h"
+#include "vireon/record/FileProcess.h"
 #include "vireon/records/FileList.h"
 #include "vireon/records/MessageBoxes.h"
 #include "vireon/records/TypeAhead.h"
 #include "vireon/storage/DatabaseTransaction.h"
 #include "vireon/storage/RecordDatabase.h"
+#include "vireon/views/Analysis.h"
 
 namespace {
 
@@ -111,6 +118,60 @@ void BM_SelectUserWithThousandRecords(benchmark::State& state) {
     state.counters["records"] = kRecordsPerUser;
 }
 BENCHMARK(BM_SelectUserWithThousandRecords)->Unit(benchmark::kMillisecond);
+
+// The record list and the analysis view wired as in the main window, over the
+// sample recordings stored for one user; the view is painted after each click.
+void BM_SwitchRecord(benchmark::State& state) {
+    vireon::test::TempDataHome home("vireon-bench-switch");
+    {
+        StderrReporter reporter;
+        CRecordDatabase db(reporter);
+        UserRecord user;
+        user.id = "bench-switch";
+        user.name = "switch@example.org";
+        if (!db.OpenOrCreateDefault() || !db.InsertUser(user)) {
+            state.SkipWithError("the database could not be made");
+            return;
+        }
+        db.Close();
+        FileProcessOptions options;
+        options.deleteRawFiles = false;
+        const FileProcessResult result = FileProcess(vireon::test::SampleRecordings(VIREON_SAMPLES),
+                                                     user.serialno, DefaultDatabasePath(), reporter, options);
+        if (!result.stored || result.records.size() < 2) {
+            state.SkipWithError("the sample recordings could not be stored");
+            return;
+        }
+    }
+    NoBoxes boxes;
+    QWidget window;
+    window.resize(1024, 700);
+    CFileList list(boxes, &window);
+    list.setGeometry(0, 0, 200, 700);
+    CAnalysis view(boxes, &window);
+    view.setGeometry(200, 0, 824, 700);
+    CFileList::Links links;
+    links.showRecord = [&view](const RecordSummary& record) { view.ShowRecord(record); };
+    links.saveShownRecord = [&view] { view.SaveCurrentRecord(); };
+    list.SetLinks(std::move(links));
+    window.show();
+    list.OnInitialUpdate();
+    QApplication::processEvents();
+    QItemSelectionModel* selection = list.RecordView()->selectionModel();
+    int row = 0;
+    for (auto _ : state) {
+        row = 1 - row;
+        selection->setCurrentIndex(list.RecordView()->model()->index(row, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view.repaint();
+        if (view.Document().Record().serialno != list.Records()[static_cast<size_t>(row)].serialno) {
+            state.SkipWithError("the analysis view did not show the clicked record");
+            break;
+        }
+    }
+    if (boxes.shown) state.SkipWithError("a message box was shown");
+}
+BENCHMARK(BM_SwitchRecord)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
