@@ -38,35 +38,30 @@ CAnalysis::CAnalysis(MessageBoxes& boxes, QWidget* parent, std::filesystem::path
     tabs_ = new CPageTabCtrl(this);
     tabs_->setObjectName("1096");
     AnalysisDocument& doc = *document_;
-    pages_[kEcgPage] = new CEcgPage(doc, this);
-    pages_[kTimeDomainPage] = new CTimeDomainPage(doc, this);
-    pages_[kSpectrumPage] = new CSpectrumPage(doc, this);
-    pages_[kReportPage] = new CReportPage(doc, this);
+    pages_[kEcgPage] = std::make_unique<CEcgPage>(doc, this);
+    pages_[kTimeDomainPage] = std::make_unique<CTimeDomainPage>(doc, this);
+    pages_[kSpectrumPage] = std::make_unique<CSpectrumPage>(doc, this);
+    pages_[kReportPage] = std::make_unique<CReportPage>(doc, this);
     const std::array<QString, kPageCount> labels = {tr("ECG"), tr("Time Domain"), tr("Frequency Domain"),
                                                     tr("Report")};
     const std::array<int, kPageCount> images = {0, 1, 2, 4};
     for (int i = 0; i < kPageCount; ++i) {
-        tabs_->AddPage(pages_[i], labels[i], images[i]);
+        AnalysisPage* page = pages_[i].get();
+        tabs_->AddPage(page, labels[i], images[i]);
         // Queued: the analysis runs after the page's own event has been handled.
-        connect(pages_[i], &AnalysisPage::RecalcRequested, this, &CAnalysis::OnRecalcHrv,
-                Qt::QueuedConnection);
-        const AnalysisPage* source = pages_[i];
-        connect(pages_[i], &AnalysisPage::ResultsChanged, this, [this, source] { TellReanalysed(source); });
+        connect(page, &AnalysisPage::RecalcRequested, this, &CAnalysis::OnRecalcHrv, Qt::QueuedConnection);
+        connect(page, &AnalysisPage::ResultsChanged, this, [this, page] { TellReanalysed(page); });
     }
     for (int i = 0; i < kPageCount; ++i) tabs_->EnablePage(i, false);
 }
 
 CAnalysis::~CAnalysis() {
-    // Closing the window writes what is pending; the pages go before the document.
+    // Closing the window writes what is pending.
     document_->Save();
-    for (AnalysisPage*& page : pages_) {
-        delete page;
-        page = nullptr;
-    }
 }
 
 AnalysisPage* CAnalysis::PageAt(int index) const {
-    return index >= 0 && index < kPageCount ? pages_[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < kPageCount ? pages_[static_cast<size_t>(index)].get() : nullptr;
 }
 
 void CAnalysis::ShowRecord(const RecordSummary& record) {
@@ -105,8 +100,8 @@ void CAnalysis::OnRecalcHrv(int repaintPage, bool redetrend) {
 }
 
 void CAnalysis::TellReanalysed(const AnalysisPage* source) {
-    for (AnalysisPage* page : pages_) {
-        if (page != source) page->Reanalysed();
+    for (const auto& page : pages_) {
+        if (page.get() != source) page->Reanalysed();
     }
 }
 
@@ -114,7 +109,7 @@ void CAnalysis::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const QSize size = event->size();
     tabs_->setGeometry(0, 0, size.width(), CPageTabCtrl::kPageOffset);
-    for (AnalysisPage* page : pages_) {
+    for (const auto& page : pages_) {
         page->setGeometry(kPageLeft, CPageTabCtrl::kPageOffset, size.width() - kPageLeft - kPageRightMargin,
                           size.height() - CPageTabCtrl::kPageOffset - kPageBottomMargin);
     }

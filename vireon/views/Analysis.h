@@ -55,7 +55,8 @@ private:
     std::unique_ptr<WindowReporter> reporter_;
     std::unique_ptr<AnalysisDocument> document_;
     CPageTabCtrl* tabs_ = nullptr;
-    std::array<AnalysisPage*, kPageCount> pages_{};
+    // Children owned here, so that they go before the document they read.
+    std::array<std::unique_ptr<AnalysisPage>, kPageCount> pages_;
 };
 
 }  // namespace vireon
