@@ -4,6 +4,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -70,7 +71,10 @@ CollectDlg::CollectDlg(MessageBoxes& boxes, DialogRunner runDialog, QWidget* par
     collection_->SetColumnWidths({RecordListModel::kCheckWidth, kCollectFilenameWidth});
     collection_->SetFindItem(
         [this](const QString& typed, int start) { return collectionModel_->FindItem(typed, start); });
-    for (TypeAheadListView* list : {users_, recordings_, collection_}) list->setMinimumHeight(260);
+    for (TypeAheadListView* list : {users_, recordings_, collection_}) {
+        list->setMinimumHeight(260);
+        list->header()->setStretchLastSection(true);
+    }
     users_->setMinimumWidth(190);
     recordings_->setMinimumWidth(270);
     collection_->setMinimumWidth(270);

@@ -59,6 +59,7 @@ ImportDlg::ImportDlg(MessageBoxes& boxes, DialogRunner runDialog, QWidget* paren
     int column = 0;
     for (const auto& listColumn : model_->Columns())
         users_->header()->resizeSection(column++, listColumn.width);
+    users_->header()->setStretchLastSection(true);  // "Registered User" is shown whole
     users_->setMinimumSize(440, 200);
 
     ok_ = Named(new QPushButton(QStringLiteral("OK"), this), kButtonOk);
