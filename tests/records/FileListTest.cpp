@@ -300,10 +300,6 @@ TEST_F(FileListTest, CommandsOfLaterWorkSayTheyAreNotAvailableYet) {
         {res::kCmdSaveToPicture, "Save to picture file"},
         {res::kCmdExportIntervals, "Export R-R intervals"},
         {res::kCmdExportHrv, "Export HRV result"},
-        {res::kCmdUpload, "Upload to server"},
-        {res::kCmdExportDatabase, "Export all data to DB file"},
-        {res::kCmdImportDatabase, "Import DB file"},
-        {res::kCmdCollect, "Collect records"},
     };
     for (const auto& [id, name] : cases) {
         boxes_.Clear();
@@ -317,7 +313,8 @@ TEST_F(FileListTest, CommandsOfLaterWorkSayTheyAreNotAvailableYet) {
     }
     EXPECT_EQ(pane.saves, 2) << "print and preview collect the marked records";
     for (int id : {res::kCmdNewUser, res::kCmdModifyUser, res::kCmdDeleteUser, res::kCmdFindUser,
-                   res::kCmdDeleteRecords}) {
+                   res::kCmdDeleteRecords, res::kCmdUpload, res::kCmdExportDatabase, res::kCmdImportDatabase,
+                   res::kCmdCollect}) {
         EXPECT_TRUE(CFileList::Handles(id)) << id;
     }
     for (int id : {res::kCmdSettings, res::kCmdAbout, res::kCmdExit, res::kCmdExportEcgData, 0}) {

@@ -50,7 +50,8 @@ int MillisecondsLeft(Clock::time_point deadline) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                           Input input) {
     // Everything the child needs is prepared before fork: after it only
     // async-signal-safe calls are made.
     std::vector<std::string> environment;
@@ -79,28 +80,38 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
         ::close(outPipe[1]);
         return;
     }
-    const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int inPipe[2] = {-1, -1};
+    if (input == Input::Pipe && ::pipe2(inPipe, O_CLOEXEC) != 0) {
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
+        return;
+    }
+    const int devNull = input == Input::Null ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
     pid_ = ::fork();
     if (pid_ == 0) {
         ::setpgid(0, 0);
         if (devNull >= 0) ::dup2(devNull, STDIN_FILENO);
+        if (inPipe[0] >= 0) ::dup2(inPipe[0], STDIN_FILENO);
         ::dup2(outPipe[1], STDOUT_FILENO);
         ::dup2(errPipe[1], STDERR_FILENO);
         ::execve(argp[0], argp.data(), envp.data());
         ::_exit(127);
     }
     if (devNull >= 0) ::close(devNull);
+    if (inPipe[0] >= 0) ::close(inPipe[0]);
+    inFd_ = inPipe[1];
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     outFd_ = outPipe[0];
     errFd_ = errPipe[0];
     if (pid_ < 0) {
+        CloseFd(inFd_);
         CloseFd(outFd_);
         CloseFd(errFd_);
     }
 }
 
 ChildProcess::~ChildProcess() {
+    CloseFd(inFd_);
     KillAndReap();
     CloseFd(outFd_);
     CloseFd(errFd_);
@@ -123,6 +134,8 @@ bool ChildProcess::WaitForError(const std::string& text, std::chrono::millisecon
 }
 
 bool ChildProcess::Signal(int sig) { return pid_ > 0 && ::kill(pid_, sig) == 0; }
+
+void ChildProcess::CloseInput() { CloseFd(inFd_); }
 
 // Waits up to timeoutMs for output on either pipe and appends what came.
 void ChildProcess::Pump(int timeoutMs) {

@@ -19,10 +19,15 @@ struct ProcessResult {
 
 class ChildProcess {
 public:
+    // Standard input of the child: /dev/null, or a pipe the test holds open until
+    // CloseInput (or the end of the test process), for servers that live as long.
+    enum class Input { Null, Pipe };
+
     // Starts `argv` with the environment of the test plus `env` ("NAME=VALUE",
-    // replacing a variable of the same name); standard input is /dev/null. A program
-    // named without a folder is looked up in PATH, as a shell would.
-    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+    // replacing a variable of the same name). A program named without a folder is
+    // looked up in PATH, as a shell would.
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 Input input = Input::Null);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -38,6 +43,9 @@ public:
     // Sends `sig` to the child while it runs.
     bool Signal(int sig);
 
+    // Closes the child's standard input pipe (Input::Pipe): it reads its end.
+    void CloseInput();
+
     // Collects the output until the child ends; kills it when `timeout` passes first.
     ProcessResult Finish(std::chrono::milliseconds timeout);
 
@@ -46,6 +54,7 @@ private:
     void KillAndReap();
 
     pid_t pid_ = -1;
+    int inFd_ = -1;
     int outFd_ = -1;
     int errFd_ = -1;
     std::string out_;

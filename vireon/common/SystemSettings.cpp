@@ -82,6 +82,17 @@ int SystemSettings::GetInt(const std::string& dottedKey, int fallback) const {
     return node && node->is_number_integer() ? node->get<int>() : fallback;
 }
 
+std::vector<std::string> SystemSettings::GetStringList(const std::string& dottedKey) const {
+    std::vector<std::string> list;
+    const nlohmann::json* node = Find(tree_->json, dottedKey);
+    if (node && node->is_string()) list.push_back(node->get<std::string>());
+    if (node && node->is_array()) {
+        for (const nlohmann::json& item : *node)
+            if (item.is_string()) list.push_back(item.get<std::string>());
+    }
+    return list;
+}
+
 void SystemSettings::SetString(const std::string& dottedKey, const std::string& value) {
     nlohmann::json* node = &tree_->json;
     std::stringstream keys(dottedKey);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vireon {
 
@@ -28,6 +29,9 @@ public:
     // A value by dotted key ("recorder.accessCodeA"); the default when missing or not text.
     std::string GetString(const std::string& dottedKey, const std::string& fallback) const;
     int GetInt(const std::string& dottedKey, int fallback) const;
+    // A list of texts ("upload.servers"): the text items of an array, or a single
+    // text as a list of one; empty when missing or of another kind.
+    std::vector<std::string> GetStringList(const std::string& dottedKey) const;
 
     // Sets a value (used by tests and tools); Save writes the file with mode 0600.
     void SetString(const std::string& dottedKey, const std::string& value);

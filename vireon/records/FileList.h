@@ -11,6 +11,7 @@
 #include "vireon/device/DownloadRun.h"
 #include "vireon/record/RecordEntry.h"
 #include "vireon/records/MessageBoxes.h"
+#include "vireon/records/UploadState.h"
 #include "vireon/storage/StorageTypes.h"
 
 class QDialog;
@@ -94,6 +95,11 @@ private:
     void FindUser();
     void DeleteMarkedRecords();
     void ShowNotAvailable(int commandId);
+    // Database files (FileListDatabase.cpp) and the upload (FileListUpload.cpp).
+    void ExportAllData();
+    void ImportDatabaseFile();
+    void CollectIntoNewUser();
+    void UploadUserDatabase();
     std::optional<UserFields> RunUserDialog(bool modify, const UserFields& fields, bool& saved);
 
     MessageBoxes& boxes_;
@@ -104,6 +110,7 @@ private:
     int selectedUser_ = -1;
     int selectedRecord_ = -1;
     bool selecting_ = false;  // the selection is being set by the pane itself
+    UploadState upload_;
 
     QLabel* title_ = nullptr;
     UserListModel* userModel_ = nullptr;

@@ -31,7 +31,7 @@ struct PendingCommand {
 };
 
 // Commands of the record list whose work is not built yet: they say so.
-constexpr std::array<PendingCommand, 12> kPendingCommands = {{
+constexpr std::array<PendingCommand, 8> kPendingCommands = {{
     {res::kCmdPrint, "Print", true},
     {res::kCmdPrintPreview, "Print preview", true},
     {res::kCmdExportExcel, "Export to Excel", false},
@@ -40,14 +40,14 @@ constexpr std::array<PendingCommand, 12> kPendingCommands = {{
     {res::kCmdSaveToPicture, "Save to picture file", false},
     {res::kCmdExportIntervals, "Export R-R intervals", false},
     {res::kCmdExportHrv, "Export HRV result", false},
-    {res::kCmdUpload, "Upload to server", false},
-    {res::kCmdExportDatabase, "Export all data to DB file", false},
-    {res::kCmdImportDatabase, "Import DB file", false},
-    {res::kCmdCollect, "Collect records", false},
 }};
 
 constexpr std::array<int, 5> kUserAndRecordCommands = {
     res::kCmdNewUser, res::kCmdModifyUser, res::kCmdDeleteUser, res::kCmdFindUser, res::kCmdDeleteRecords};
+
+// Database files and the upload (FileListDatabase.cpp, FileListUpload.cpp).
+constexpr std::array<int, 4> kDatabaseFileCommands = {res::kCmdUpload, res::kCmdExportDatabase,
+                                                      res::kCmdImportDatabase, res::kCmdCollect};
 
 const PendingCommand* FindPending(int commandId) {
     const auto it =
@@ -80,6 +80,8 @@ QString Attention() { return QString::fromLatin1(kCaptionAttention); }
 bool CFileList::Handles(int commandId) {
     return std::find(kUserAndRecordCommands.begin(), kUserAndRecordCommands.end(), commandId) !=
                kUserAndRecordCommands.end() ||
+           std::find(kDatabaseFileCommands.begin(), kDatabaseFileCommands.end(), commandId) !=
+               kDatabaseFileCommands.end() ||
            FindPending(commandId) != nullptr;
 }
 
@@ -101,6 +103,18 @@ bool CFileList::HandleCommand(int commandId) {
             break;
         case res::kCmdDeleteRecords:
             DeleteMarkedRecords();
+            break;
+        case res::kCmdUpload:
+            UploadUserDatabase();
+            break;
+        case res::kCmdExportDatabase:
+            ExportAllData();
+            break;
+        case res::kCmdImportDatabase:
+            ImportDatabaseFile();
+            break;
+        case res::kCmdCollect:
+            CollectIntoNewUser();
             break;
         default:
             ShowNotAvailable(commandId);

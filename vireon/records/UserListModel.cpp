@@ -71,6 +71,8 @@ QString UserListModel::Text(const UserRecord& user, Column column) const {
             return FromCore(user.dob);
         case Column::Note:
             return FromCore(user.note);
+        case Column::ImportMatch:
+            return user.importMatch == -1 ? QStringLiteral("New User") : QStringLiteral("Registered User");
     }
     return {};
 }

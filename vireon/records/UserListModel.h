@@ -13,7 +13,8 @@ namespace vireon {
 class UserListModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum class Column { SexImage, Id, Name, Sex, Dob, Note };
+    // ImportMatch: "New User" or "Registered User" (the import dialog).
+    enum class Column { SexImage, Id, Name, Sex, Dob, Note, ImportMatch };
     struct ListColumn {
         Column column;
         const char* title;

@@ -92,6 +92,19 @@ inline constexpr int kLabelWebsite = 1067;
 inline constexpr int kListUsers = 1098;
 inline constexpr int kListRecords = 1099;
 
+// Controls of the import dialog and the collection dialog.
+inline constexpr int kImportPath = 1107;
+inline constexpr int kImportBrowse = 1108;
+inline constexpr int kImportUsers = 1091;
+inline constexpr int kCollectList = 1100;
+inline constexpr int kCollectAdd = 1121;
+inline constexpr int kCollectSelectAll = 1122;
+inline constexpr int kCollectCancelAll = 1123;
+inline constexpr int kCollectDelete = 1124;
+inline constexpr int kCollectUsersLabel = 1125;
+inline constexpr int kCollectRecordsLabel = 1126;
+inline constexpr int kCollectListLabel = 1127;
+
 // Controls of the analysis settings dialog.
 inline constexpr int kEditLamda = 1046;
 inline constexpr int kEditVlfLower = 1047;
