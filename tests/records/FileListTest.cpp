@@ -294,12 +294,9 @@ TEST_F(FileListTest, CommandsOfLaterWorkSayTheyAreNotAvailableYet) {
     const std::pair<int, const char*> cases[] = {
         {res::kCmdPrint, "Print"},
         {res::kCmdPrintPreview, "Print preview"},
-        {res::kCmdExportExcel, "Export to Excel"},
         {res::kCmdEmail, "Email"},
         {res::kCmdSavePictures, "Save to picture file"},
         {res::kCmdSaveToPicture, "Save to picture file"},
-        {res::kCmdExportIntervals, "Export R-R intervals"},
-        {res::kCmdExportHrv, "Export HRV result"},
         {res::kCmdUpload, "Upload to server"},
         {res::kCmdExportDatabase, "Export all data to DB file"},
         {res::kCmdImportDatabase, "Import DB file"},
@@ -316,8 +313,9 @@ TEST_F(FileListTest, CommandsOfLaterWorkSayTheyAreNotAvailableYet) {
         EXPECT_EQ(received.back(), id);
     }
     EXPECT_EQ(pane.saves, 2) << "print and preview collect the marked records";
-    for (int id : {res::kCmdNewUser, res::kCmdModifyUser, res::kCmdDeleteUser, res::kCmdFindUser,
-                   res::kCmdDeleteRecords}) {
+    for (int id :
+         {res::kCmdNewUser, res::kCmdModifyUser, res::kCmdDeleteUser, res::kCmdFindUser,
+          res::kCmdDeleteRecords, res::kCmdExportHrv, res::kCmdExportExcel, res::kCmdExportIntervals}) {
         EXPECT_TRUE(CFileList::Handles(id)) << id;
     }
     for (int id : {res::kCmdSettings, res::kCmdAbout, res::kCmdExit, res::kCmdExportEcgData, 0}) {

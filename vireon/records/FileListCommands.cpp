@@ -31,23 +31,21 @@ struct PendingCommand {
 };
 
 // Commands of the record list whose work is not built yet: they say so.
-constexpr std::array<PendingCommand, 12> kPendingCommands = {{
+constexpr std::array<PendingCommand, 9> kPendingCommands = {{
     {res::kCmdPrint, "Print", true},
     {res::kCmdPrintPreview, "Print preview", true},
-    {res::kCmdExportExcel, "Export to Excel", false},
     {res::kCmdEmail, "Email", false},
     {res::kCmdSavePictures, "Save to picture file", false},
     {res::kCmdSaveToPicture, "Save to picture file", false},
-    {res::kCmdExportIntervals, "Export R-R intervals", false},
-    {res::kCmdExportHrv, "Export HRV result", false},
     {res::kCmdUpload, "Upload to server", false},
     {res::kCmdExportDatabase, "Export all data to DB file", false},
     {res::kCmdImportDatabase, "Import DB file", false},
     {res::kCmdCollect, "Collect records", false},
 }};
 
-constexpr std::array<int, 5> kUserAndRecordCommands = {
-    res::kCmdNewUser, res::kCmdModifyUser, res::kCmdDeleteUser, res::kCmdFindUser, res::kCmdDeleteRecords};
+constexpr std::array<int, 8> kUserAndRecordCommands = {
+    res::kCmdNewUser,       res::kCmdModifyUser, res::kCmdDeleteUser,  res::kCmdFindUser,
+    res::kCmdDeleteRecords, res::kCmdExportHrv,  res::kCmdExportExcel, res::kCmdExportIntervals};
 
 const PendingCommand* FindPending(int commandId) {
     const auto it =
@@ -101,6 +99,15 @@ bool CFileList::HandleCommand(int commandId) {
             break;
         case res::kCmdDeleteRecords:
             DeleteMarkedRecords();
+            break;
+        case res::kCmdExportHrv:
+            OpenExportHrvDialog();
+            break;
+        case res::kCmdExportExcel:
+            ExportMarkedToExcel();
+            break;
+        case res::kCmdExportIntervals:
+            ExportIntervalsToFolder();
             break;
         default:
             ShowNotAvailable(commandId);
