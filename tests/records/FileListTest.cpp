@@ -294,12 +294,9 @@ TEST_F(FileListTest, CommandsOfLaterWorkSayTheyAreNotAvailableYet) {
     const std::pair<int, const char*> cases[] = {
         {res::kCmdPrint, "Print"},
         {res::kCmdPrintPreview, "Print preview"},
-        {res::kCmdExportExcel, "Export to Excel"},
         {res::kCmdEmail, "Email"},
         {res::kCmdSavePictures, "Save to picture file"},
         {res::kCmdSaveToPicture, "Save to picture file"},
-        {res::kCmdExportIntervals, "Export R-R intervals"},
-        {res::kCmdExportHrv, "Export HRV result"},
     };
     for (const auto& [id, name] : cases) {
         boxes_.Clear();
@@ -314,7 +311,7 @@ TEST_F(FileListTest, CommandsOfLaterWorkSayTheyAreNotAvailableYet) {
     EXPECT_EQ(pane.saves, 2) << "print and preview collect the marked records";
     for (int id : {res::kCmdNewUser, res::kCmdModifyUser, res::kCmdDeleteUser, res::kCmdFindUser,
                    res::kCmdDeleteRecords, res::kCmdUpload, res::kCmdExportDatabase, res::kCmdImportDatabase,
-                   res::kCmdCollect}) {
+                   res::kCmdCollect, res::kCmdExportHrv, res::kCmdExportExcel, res::kCmdExportIntervals}) {
         EXPECT_TRUE(CFileList::Handles(id)) << id;
     }
     for (int id : {res::kCmdSettings, res::kCmdAbout, res::kCmdExit, res::kCmdExportEcgData, 0}) {

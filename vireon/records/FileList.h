@@ -8,8 +8,11 @@
 
 #include <QWidget>
 
+#include "vireon/common/Reporter.h"
 #include "vireon/device/DownloadRun.h"
+#include "vireon/exports/HrvSpreadsheetExport.h"
 #include "vireon/record/RecordEntry.h"
+#include "vireon/records/FileListExports.h"
 #include "vireon/records/MessageBoxes.h"
 #include "vireon/records/UploadState.h"
 #include "vireon/storage/StorageTypes.h"
@@ -46,6 +49,8 @@ public:
     ~CFileList() override;  // removes leftover working files of the data directory
     void SetLinks(Links links);
     void SetDialogRunner(DialogRunner runner);
+    // The file and folder pickers of the exports and the opening of their files.
+    void SetExportPickers(ExportPickers pickers);
 
     // Loads the users of the default database and selects the first one.
     void OnInitialUpdate();
@@ -94,6 +99,15 @@ private:
     void DeleteUser();
     void FindUser();
     void DeleteMarkedRecords();
+    // Exports (FileListExports.cpp).
+    using SpreadsheetWork =
+        std::function<bool(const std::filesystem::path&, Reporter&, const ExportProgress&)>;
+    void OpenExportHrvDialog();
+    void ExportHrvToExcel(const std::vector<UserRecord>& users, QWidget* window);
+    void ExportMarkedToExcel();
+    void RunSpreadsheetExport(QWidget* window, SpreadsheetWork work);
+    void ExportIntervalsToFolder();
+    void ShowReports(const CollectingReporter& reports);
     void ShowNotAvailable(int commandId);
     // Database files (FileListDatabase.cpp) and the upload (FileListUpload.cpp).
     void ExportAllData();
@@ -106,6 +120,7 @@ private:
     WindowReporter reporter_;
     Links links_;
     DialogRunner runDialog_;
+    ExportPickers pickers_ = ExportPickers::Desktop();
     std::vector<RecordSummary> marked_;
     int selectedUser_ = -1;
     int selectedRecord_ = -1;

@@ -31,19 +31,17 @@ struct PendingCommand {
 };
 
 // Commands of the record list whose work is not built yet: they say so.
-constexpr std::array<PendingCommand, 8> kPendingCommands = {{
+constexpr std::array<PendingCommand, 5> kPendingCommands = {{
     {res::kCmdPrint, "Print", true},
     {res::kCmdPrintPreview, "Print preview", true},
-    {res::kCmdExportExcel, "Export to Excel", false},
     {res::kCmdEmail, "Email", false},
     {res::kCmdSavePictures, "Save to picture file", false},
     {res::kCmdSaveToPicture, "Save to picture file", false},
-    {res::kCmdExportIntervals, "Export R-R intervals", false},
-    {res::kCmdExportHrv, "Export HRV result", false},
 }};
 
-constexpr std::array<int, 5> kUserAndRecordCommands = {
-    res::kCmdNewUser, res::kCmdModifyUser, res::kCmdDeleteUser, res::kCmdFindUser, res::kCmdDeleteRecords};
+constexpr std::array<int, 8> kUserAndRecordCommands = {
+    res::kCmdNewUser,       res::kCmdModifyUser, res::kCmdDeleteUser,  res::kCmdFindUser,
+    res::kCmdDeleteRecords, res::kCmdExportHrv,  res::kCmdExportExcel, res::kCmdExportIntervals};
 
 // Database files and the upload (FileListDatabase.cpp, FileListUpload.cpp).
 constexpr std::array<int, 4> kDatabaseFileCommands = {res::kCmdUpload, res::kCmdExportDatabase,
@@ -115,6 +113,15 @@ bool CFileList::HandleCommand(int commandId) {
             break;
         case res::kCmdCollect:
             CollectIntoNewUser();
+            break;
+        case res::kCmdExportHrv:
+            OpenExportHrvDialog();
+            break;
+        case res::kCmdExportExcel:
+            ExportMarkedToExcel();
+            break;
+        case res::kCmdExportIntervals:
+            ExportIntervalsToFolder();
             break;
         default:
             ShowNotAvailable(commandId);
