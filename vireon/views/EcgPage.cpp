@@ -60,7 +60,9 @@ void DrawText(QPainter& painter, int x, int y, const QString& text, Anchor ancho
 }
 
 // A font asked for by cell height (ascent + descent) and average character width,
-// both in pixels; the family is substituted by the system when missing.
+// both in pixels; the family is substituted by the system when missing. A
+// substitute wider than asked is narrowed, never a narrower one widened, so the
+// axis labels keep inside the page.
 QFont CellFont(const QString& family, int height, int averageWidth, bool bold) {
     QFont font(family);
     font.setBold(bold);
@@ -68,7 +70,7 @@ QFont CellFont(const QString& family, int height, int averageWidth, bool bold) {
     const int cell = QFontMetrics(font).height();
     if (cell > height) font.setPixelSize(std::max(1, height * height / cell));
     const int natural = QFontMetrics(font).averageCharWidth();
-    if (natural > 0) font.setStretch(std::clamp(100 * averageWidth / natural, 1, 4000));
+    if (natural > averageWidth) font.setStretch(std::max(1, 100 * averageWidth / natural));
     return font;
 }
 
