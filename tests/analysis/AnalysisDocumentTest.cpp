@@ -498,5 +498,18 @@ TEST_F(AnalysisDocumentTest, AMissingRecordIsReportedAndLeavesNoRecord) {
     EXPECT_NE(reporter_.Entries()[0].text.find(database_.string()), std::string::npos);
 }
 
+TEST_F(AnalysisDocumentTest, PagesReadTheSamplesAndReportThroughTheDocument) {
+    AnalysisDocument doc(reporter_);
+    EXPECT_TRUE(doc.Samples().empty());
+    EXPECT_EQ(&doc.Reports(), &reporter_);
+    ASSERT_TRUE(doc.Load(serials_[0]));
+    const Stored stored = ReadStored(serials_[0]);
+    ASSERT_EQ(doc.Samples().size(), stored.ecg.size());
+    EXPECT_EQ(doc.Samples().data(), doc.Record().pSamples);
+    EXPECT_TRUE(std::equal(doc.Samples().begin(), doc.Samples().end(), stored.ecg.begin()));
+    doc.Clear();
+    EXPECT_TRUE(doc.Samples().empty());
+}
+
 }  // namespace
 }  // namespace vireon::test

@@ -87,6 +87,10 @@ public:
     // The user the record belongs to, as loaded with it (none when the row is gone).
     const std::optional<UserRecord>& User() const { return user_; }
     std::span<const BeatMark> Beats() const { return marks_; }
+    // The record's ECG samples (empty without a record).
+    std::span<const float> Samples() const { return samples_; }
+    // Where the document's reports go; pages report their own failures there too.
+    Reporter& Reports() const { return reporter_; }
     bool HasEnoughIntervals() const { return record_.intervalCount > kEnoughIntervals; }
     bool BeatsEdited() const { return beatsEdited_; }
     bool Modified() const { return record_.modified != 0; }

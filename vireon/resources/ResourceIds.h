@@ -31,6 +31,10 @@ inline constexpr int kCmdExportDropDown = 32797;
 inline constexpr int kCmdAbout = 57664;
 inline constexpr int kCmdExit = 57665;
 
+// The ECG page's pop-up menu.
+inline constexpr int kCmdCopyScreenToBitmapFile = 30000;
+inline constexpr int kCmdCopyScreenToClipboard = 30001;
+
 // Menus and toolbar.
 inline constexpr int kMenuMain = 128;
 inline constexpr int kToolbarMain = 128;
