@@ -44,7 +44,7 @@ void CSpectrumPage::BuildControls() {
     arOrder_ = NamedControl(new QLineEdit(this), res::kEditPageArOrder);
     PlaceControl(arOrder_, 225, 520, 30, 20);
     apply_ = NamedControl(new QPushButton(QStringLiteral("Apply"), this), res::kButtonApply);
-    PlaceTextControl(apply_, 200, 550, 75, 23);
+    PlaceControl(apply_, 200, 550, 75, 23);
     showRaw_ = NamedControl(new QRadioButton(QStringLiteral("Display Non-detrend PSD"), this),
                             res::kRadioNonDetrendPsd);
     showDetrended_ =
