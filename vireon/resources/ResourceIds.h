@@ -126,6 +126,26 @@ inline constexpr int kRadioFirstOrder = 1059;
 inline constexpr int kRadioSecondOrder = 1060;
 inline constexpr int kRadioSmoothPriors = 1061;
 
+// The time-domain page and its controls.
+inline constexpr int kFormTimeDomainPage = 176;
+inline constexpr int kRadioPageFirstOrder = 1056;
+inline constexpr int kRadioPageSecondOrder = 1057;
+inline constexpr int kRadioPageSmoothPriors = 1058;
+inline constexpr int kEditPageLamda = 1042;
+inline constexpr int kButtonApply = 1023;  // on both the time-domain and the spectrum page
+
+// The spectrum page and its controls.
+inline constexpr int kFormSpectrumPage = 177;
+inline constexpr int kEditPageVlfLower = 1011;
+inline constexpr int kEditPageVlfUpper = 1012;
+inline constexpr int kEditPageLfLower = 1013;
+inline constexpr int kEditPageLfUpper = 1014;
+inline constexpr int kEditPageHfLower = 1015;
+inline constexpr int kEditPageHfUpper = 1016;
+inline constexpr int kEditPageArOrder = 1024;
+inline constexpr int kRadioNonDetrendPsd = 1060;
+inline constexpr int kRadioDetrendPsd = 1062;
+
 // Timers of the connection pane.
 inline constexpr int kTimerDiscovery = 1125;
 inline constexpr int kTimerProcessStream = 1126;
