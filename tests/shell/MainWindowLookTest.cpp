@@ -9,6 +9,9 @@
 #include "vireon/records/Pictures.h"
 #include "vireon/resources/ResourceIds.h"
 #include "vireon/shell/SplashWindow.h"
+#include "vireon/views/Analysis.h"
+#include "vireon/views/AnalysisPage.h"
+#include "vireon/views/PageTabCtrl.h"
 
 namespace vireon {
 namespace {
@@ -20,9 +23,13 @@ TEST(MainWindowLookTest, APictureOfTheMainWindowIsNotBlank) {
     EXPECT_GT(test::DistinctColours(*f.frame), 12);
     // The toolbar alone shows its images.
     EXPECT_GT(test::DistinctColours(*f.frame->ToolBar()), 12);
-    // The analysis view is a plain white page.
-    EXPECT_EQ(test::DistinctColours(*f.frame->Analysis()), 1);
-    EXPECT_EQ(f.frame->Analysis()->grab().toImage().pixelColor(10, 10), QColor(Qt::white));
+    // The analysis view before a record is chosen: its four tabs, all disabled,
+    // over the ECG page's empty panel.
+    CPageTabCtrl* tabs = f.frame->Analysis()->Tabs();
+    ASSERT_EQ(tabs->count(), 4);
+    for (int i = 0; i < tabs->count(); ++i) EXPECT_FALSE(tabs->IsPageEnabled(i)) << i;
+    EXPECT_TRUE(f.frame->Analysis()->PageAt(CAnalysis::kEcgPage)->isVisible());
+    EXPECT_LE(test::DistinctColours(*f.frame->Analysis()->PageAt(CAnalysis::kEcgPage)), 3);
     // The status bar has no indicator panes.
     EXPECT_TRUE(f.frame->statusBar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size() <= 1);
 }

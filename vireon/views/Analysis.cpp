@@ -39,8 +39,12 @@ CAnalysis::CAnalysis(MessageBoxes& boxes, QWidget* parent, std::filesystem::path
     tabs_->setObjectName("1096");
     AnalysisDocument& doc = *document_;
     pages_[kEcgPage] = std::make_unique<CEcgPage>(doc, this);
-    pages_[kTimeDomainPage] = std::make_unique<CTimeDomainPage>(doc, this);
-    pages_[kSpectrumPage] = std::make_unique<CSpectrumPage>(doc, this);
+    auto timeDomain = std::make_unique<CTimeDomainPage>(doc, this);
+    timeDomain->SetMessageBoxes(boxes);
+    pages_[kTimeDomainPage] = std::move(timeDomain);
+    auto spectrum = std::make_unique<CSpectrumPage>(doc, this);
+    spectrum->SetMessageBoxes(boxes);
+    pages_[kSpectrumPage] = std::move(spectrum);
     pages_[kReportPage] = std::make_unique<CReportPage>(doc, this);
     const std::array<QString, kPageCount> labels = {tr("ECG"), tr("Time Domain"), tr("Frequency Domain"),
                                                     tr("Report")};
