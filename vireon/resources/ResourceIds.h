@@ -103,6 +103,9 @@ inline constexpr int kRadioFirstOrder = 1059;
 inline constexpr int kRadioSecondOrder = 1060;
 inline constexpr int kRadioSmoothPriors = 1061;
 
+// The report page's findings edit.
+inline constexpr int kEditFinding = 1103;
+
 // Timers of the connection pane.
 inline constexpr int kTimerDiscovery = 1125;
 inline constexpr int kTimerProcessStream = 1126;
