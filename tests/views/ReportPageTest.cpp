@@ -141,6 +141,17 @@ TEST_F(ReportPageTest, RefreshFillsTheEditWithTheStoredFindingAndLeavesTheRecord
     Show(Serials()[0]);
     EXPECT_EQ(Edit().toPlainText(), Utf8(finding));
     EXPECT_EQ(Stored(Serials()[0]).finding, finding);
+
+    // No record: the edit takes no text for a record that is gone, and a Refresh
+    // blanks the page.
+    Show(-1);
+    EXPECT_FALSE(Page().Loaded());
+    EXPECT_TRUE(Page().Texts().empty());
+    QTest::keyClick(&Edit(), Qt::Key_X);
+    EXPECT_FALSE(view_->Document().Modified());
+    Page().Refresh();
+    EXPECT_TRUE(Edit().isHidden());
+    EXPECT_EQ(Edit().toPlainText(), QString());
 }
 
 TEST_F(ReportPageTest, OneTypedCharacterMarksTheRecordModifiedAndEnterStartsANewLine) {

@@ -115,15 +115,20 @@ void CReportPage::Refresh() {
     update();
 }
 
+bool CReportPage::Loaded() const {
+    // A record the page was not refreshed for (or none) is not shown.
+    return loaded_ && Document().HasRecord() && Document().Record().serialno == shownSerial_;
+}
+
 void CReportPage::OnFindingEdited() {
     // Only the record whose finding the edit was filled with takes the text.
-    if (!loaded_ || Document().Record().serialno != shownSerial_) return;
+    if (!Loaded()) return;
     Document().SetFinding(ToCore(finding_->toPlainText()));
 }
 
 std::vector<CReportPage::Text> CReportPage::Texts() const {
     std::vector<Text> texts;
-    if (!loaded_) return texts;
+    if (!Loaded()) return texts;
     AddInformationTexts(texts);
     AddResultTexts(texts);
     return texts;
@@ -274,7 +279,7 @@ void CReportPage::Paint(QPainter& painter) const {
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    if (!loaded_) return;
+    if (!Loaded()) return;
 
     const int a = kBlockLeft, right = kBlockLeft + kBlockWidth;
     for (const auto& [top, height] :

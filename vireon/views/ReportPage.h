@@ -49,8 +49,8 @@ public:
     // the page is blank again.
     void Refresh() override;
 
-    // Whether the page shows a record (a Refresh with a record happened).
-    bool Loaded() const { return loaded_; }
+    // Whether the page shows a record: the current one, refreshed with it.
+    bool Loaded() const;
     // The texts of the page for the current record (none while not loaded).
     std::vector<Text> Texts() const;
     // The page as painted, without the findings edit.
