@@ -261,8 +261,10 @@ void CReportPage::AddFrequencyDomainTexts(std::vector<Text>& texts, QPoint origi
     }
 }
 
-QImage CReportPage::Render() const {
-    QImage image(size(), QImage::Format_RGB32);
+QImage CReportPage::Render(qreal pixelRatio) const {
+    if (size().isEmpty()) return {};
+    QImage image(size() * pixelRatio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(pixelRatio);
     QPainter painter(&image);
     Paint(painter);
     return image;
@@ -270,7 +272,7 @@ QImage CReportPage::Render() const {
 
 void CReportPage::paintEvent(QPaintEvent*) {
     // The whole page is built off screen and copied in one go.
-    const QImage image = Render();
+    const QImage image = Render(devicePixelRatioF());
     QPainter(this).drawImage(0, 0, image);
 }
 

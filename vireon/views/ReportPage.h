@@ -53,8 +53,9 @@ public:
     bool Loaded() const;
     // The texts of the page for the current record (none while not loaded).
     std::vector<Text> Texts() const;
-    // The page as painted, without the findings edit.
-    QImage Render() const;
+    // The page as painted, without the findings edit, at this many pixels per
+    // pixel of the layout.
+    QImage Render(qreal pixelRatio = 1.0) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
