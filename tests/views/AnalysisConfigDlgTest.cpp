@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -104,6 +106,11 @@ TEST_F(AnalysisConfigDlgTest, OpensWithTheStoredSettingsRow) {
     EXPECT_EQ(dialog.objectName(), QString::number(kDialogAnalysisConfig));
     EXPECT_EQ(dialog.windowTitle(), "Anlaysis Configuration Setting");
     EXPECT_FALSE(dialog.windowIcon().isNull());
+    // The settings picture, drawn for the dialog.
+    const QImage picture = QImage(QString::fromLatin1(kResourcePathPattern).arg(kIconAnalysisConfig));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(dialog.windowIcon().pixmap(picture.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+              picture.convertToFormat(QImage::Format_ARGB32));
     ASSERT_NE(dialog.findChild<QGroupBox*>(), nullptr);
     EXPECT_EQ(dialog.findChild<QGroupBox*>()->title(), "HRV Analysis Configuration ");
     const std::pair<int, const char*> shown[] = {

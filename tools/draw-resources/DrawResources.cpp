@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <numbers>
 #include <vector>
 
 #include <QGuiApplication>
@@ -415,6 +416,57 @@ QImage Download(int size) {
     return image;
 }
 
+// A gear of `teeth` teeth around `centre`, with a hole.
+QPainterPath Gear(const QPointF& centre, double outer, double inner, double hole, int teeth) {
+    const double step = 2 * std::numbers::pi / teeth;
+    const auto at = [&](double angle, double radius) {
+        return centre + QPointF(std::cos(angle) * radius, std::sin(angle) * radius);
+    };
+    QPolygonF rim;
+    for (int i = 0; i < teeth; ++i) {
+        const double a = i * step;
+        rim << at(a - 0.32 * step, inner) << at(a - 0.17 * step, outer) << at(a + 0.17 * step, outer)
+            << at(a + 0.32 * step, inner);
+    }
+    QPainterPath path;
+    path.addPolygon(rim);
+    path.closeSubpath();
+    path.addEllipse(centre, hole, hole);
+    path.setFillRule(Qt::OddEvenFill);
+    return path;
+}
+
+// The analysis settings dialog: a small spectrum chart on a card, with a gear.
+QImage AnalysisSettings(int size) {
+    QImage image = Blank(size, size);
+    QPainter p(&image);
+    Antialiased(p);
+    const double s = size;
+    const QRectF card(s * 0.05, s * 0.08, s * 0.72, s * 0.62);
+    p.setPen(QPen(kGrey, 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(card, s * 0.05, s * 0.05);
+    // Axes and a spectrum with a tall low-frequency peak and a smaller one beside it.
+    const double left = card.left() + s * 0.08, bottom = card.bottom() - s * 0.08;
+    p.setPen(QPen(kInk, 1));
+    p.drawLine(QPointF(left, card.top() + s * 0.08), QPointF(left, bottom));
+    p.drawLine(QPointF(left, bottom), QPointF(card.right() - s * 0.06, bottom));
+    QPainterPath curve;
+    curve.moveTo(left, bottom - s * 0.12);
+    curve.quadTo(left + s * 0.05, bottom - s * 0.62, left + s * 0.11, bottom - s * 0.2);
+    curve.quadTo(left + s * 0.15, bottom - s * 0.08, left + s * 0.22, bottom - s * 0.24);
+    curve.quadTo(left + s * 0.28, bottom - s * 0.34, left + s * 0.34, bottom - s * 0.08);
+    curve.quadTo(left + s * 0.4, bottom - s * 0.02, left + s * 0.54, bottom - s * 0.03);
+    p.setPen(QPen(kBlue, std::max(1.2, s * 0.05), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(curve);
+    // The gear over the card's lower right corner.
+    p.setPen(QPen(kTealDark, 1));
+    p.setBrush(kTeal.lighter(115));
+    p.drawPath(Gear(QPointF(s * 0.7, s * 0.7), s * 0.27, s * 0.19, s * 0.08, 8));
+    return image;
+}
+
 // The splash bitmap: the program's name over a calm grid with an ECG trace. The
 // window writes "Loading..." at (200, 200), so that corner stays plain.
 QImage Splash() {
@@ -465,6 +517,7 @@ int main(int argc, char** argv) {
     ok = Save(Download(32), 149) && ok;
     ok = Save(Splash(), 152) && ok;
     ok = Save(RecordImage(), 163) && ok;
+    ok = Save(AnalysisSettings(32), 164) && ok;
     ok = Save(ToolbarStrip(), 212) && ok;
     return ok ? 0 : 1;
 }

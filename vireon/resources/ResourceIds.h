@@ -48,7 +48,7 @@ inline constexpr int kIconAdapterPresent = 138;
 inline constexpr int kIconAdapterAbsent = 139;
 inline constexpr int kIconLinkRight = 140;
 inline constexpr int kIconDownload = 149;
-inline constexpr int kIconAnalysisConfig = 164;  // the settings dialog's; the program icon when absent
+inline constexpr int kIconAnalysisConfig = 164;  // the settings dialog's
 inline constexpr int kBitmapUserImages = 142;
 inline constexpr int kBitmapSplash = 152;
 inline constexpr int kBitmapRecordImages = 163;
@@ -145,6 +145,9 @@ inline constexpr int kEditPageHfUpper = 1016;
 inline constexpr int kEditPageArOrder = 1024;
 inline constexpr int kRadioNonDetrendPsd = 1060;
 inline constexpr int kRadioDetrendPsd = 1062;
+
+// The report page's findings edit.
+inline constexpr int kEditFinding = 1103;
 
 // Timers of the connection pane.
 inline constexpr int kTimerDiscovery = 1125;

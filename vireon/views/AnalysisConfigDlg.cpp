@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -59,8 +58,7 @@ CAnalysisConfigDlg::CAnalysisConfigDlg(MessageBoxes& boxes, QWidget* parent)
     : QDialog(parent), boxes_(boxes), config_(StartValues()) {
     setObjectName(QString::number(res::kDialogAnalysisConfig));
     setWindowTitle(QStringLiteral("Anlaysis Configuration Setting"));
-    const QString icon = PicturePathOf(res::kIconAnalysisConfig);
-    setWindowIcon(QIcon(QFile::exists(icon) ? icon : PicturePathOf(res::kIconProgram)));
+    setWindowIcon(QIcon(PicturePathOf(res::kIconAnalysisConfig)));
     BuildControls();
     LoadSettings();
     SetMethod(config_.Method);
