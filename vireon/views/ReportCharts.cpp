@@ -9,7 +9,9 @@
 #include <span>
 #include <vector>
 
+#include <QLineF>
 #include <QPolygonF>
+#include <QVector>
 
 #include "vireon/analysis/ReportData.h"
 #include "vireon/common/BeatTypes.h"
@@ -223,11 +225,13 @@ void DrawHistogram(ChartPainter& c, int x0, int y0, std::span<const int32_t> bin
     if (k == 0) return;  // fewer than three in the largest bin: no bars
     ChartPainter::PlotClip clip(p, x0, y0);
     p.setPen(report::UnitPen(p, Qt::black));
+    QVector<QLineF> bars;
     for (size_t b = 0; b < bins.size(); b += static_cast<size_t>(binStep)) {
         if (bins[b] <= 0) continue;
         const int x = x0 + binX(static_cast<int>(b));
-        Line(p, x, y0 - kBase, x, y0 - kBase + Units(bins[b] * 75.0 / k));
+        bars.append(QLineF(x, y0 - kBase, x, y0 - kBase + Units(bins[b] * 75.0 / k)));
     }
+    p.drawLines(bars);
 }
 
 void DrawHistograms(ChartPainter& c, int xRr, int xHr, int y0, const ReportData& data, const Series& s) {
@@ -390,11 +394,13 @@ void DrawSpectrum(ChartPainter& c, int x0, int y0, const ReportData& data, int w
     auto hatch = [&](float from, float to, const QColor& colour) {
         p.setPen(report::UnitPen(p, colour));
         const int first = Units(from * 750.0), end = Units(to * 750.0);
+        QVector<QLineF> lines;
         for (int u = std::max(first, 0); u <= end && u <= kPlot; ++u) {
             const size_t index = static_cast<size_t>(u / xs);
             if (index >= spectrum.size()) break;
-            Line(p, x0 + u, y0 - kBase, x0 + u, yOf(spectrum[index]));
+            lines.append(QLineF(x0 + u, y0 - kBase, x0 + u, yOf(spectrum[index])));
         }
+        p.drawLines(lines);
     };
     hatch(data.record.config.LF1, data.record.config.LF2, colours.lfHatch);
     hatch(data.record.config.HF1, data.record.config.HF2, colours.hfHatch);
