@@ -56,6 +56,7 @@ protected:
 TEST_F(AnalysisViewTest, TabsOpenForARecordAndCloseWithoutOne) {
     auto view = MakeView();
     EXPECT_EQ(EnabledTabs(*view), std::vector<bool>(4, false));
+    EXPECT_EQ(view->Tabs()->currentIndex(), CAnalysis::kEcgPage);
     view->ShowRecord(Item(Serials()[0]));
     EXPECT_EQ(EnabledTabs(*view), std::vector<bool>(4, true));
     EXPECT_EQ(view->Tabs()->currentIndex(), CAnalysis::kEcgPage);
@@ -66,8 +67,13 @@ TEST_F(AnalysisViewTest, TabsOpenForARecordAndCloseWithoutOne) {
     EXPECT_EQ(view->Tabs()->currentIndex(), CAnalysis::kEcgPage);
     EXPECT_TRUE(view->PageAt(CAnalysis::kEcgPage)->isVisibleTo(view.get()));
     EXPECT_FALSE(view->PageAt(CAnalysis::kSpectrumPage)->isVisibleTo(view.get()));
+    // From another page to no record: the view goes back to its empty ECG page.
+    ASSERT_TRUE(view->Tabs()->SelectPage(CAnalysis::kReportPage));
     view->ShowRecord(Item(-1));
     EXPECT_EQ(EnabledTabs(*view), std::vector<bool>(4, false));
+    EXPECT_EQ(view->Tabs()->currentIndex(), CAnalysis::kEcgPage);
+    EXPECT_TRUE(view->PageAt(CAnalysis::kEcgPage)->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->PageAt(CAnalysis::kReportPage)->isVisibleTo(view.get()));
     EXPECT_FALSE(view->Document().HasRecord());
     EXPECT_TRUE(boxes_.Texts().isEmpty()) << BoxTexts();
 }

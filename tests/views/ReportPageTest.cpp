@@ -15,6 +15,7 @@
 
 #include "tests/views/StoredRecordsTest.h"
 #include "vireon/analysis/AnalysisDocument.h"
+#include "vireon/analysis/ReportTexts.h"
 #include "vireon/common/Reporter.h"
 #include "vireon/hrv/HrvValueTable.h"
 #include "vireon/resources/ResourceIds.h"
@@ -22,7 +23,6 @@
 #include "vireon/views/Analysis.h"
 #include "vireon/views/PageTabCtrl.h"
 #include "vireon/views/ReportPage.h"
-#include "vireon/views/ReportTables.h"
 
 namespace vireon::test {
 namespace {
@@ -214,7 +214,7 @@ TEST_F(ReportPageTest, ThePageShowsTheUserAndTheStoredResultsAsTheValueTableWrit
         const std::string unit(info.unit);
         std::vector<std::string> expected = {std::string(info.name), HrvValueText(hrv, row.value)};
         if (!unit.empty()) expected.push_back(unit);
-        expected.push_back(row.detrended ? HrvValueText(hrv, *row.detrended) : std::string("---"));
+        expected.push_back(row.detrendValue >= 0 ? HrvValueText(hrv, row.detrendValue) : std::string("---"));
         if (!unit.empty()) expected.push_back(unit);
         EXPECT_EQ(LineTexts(texts, 215 + 15 * static_cast<int>(i), 75, 375), expected) << i;
     }
@@ -226,9 +226,9 @@ TEST_F(ReportPageTest, ThePageShowsTheUserAndTheStoredResultsAsTheValueTableWrit
     EXPECT_EQ(TextAt(texts, 575, 170), std::string("Frequency Domain Measurements"));
     for (size_t i = 0; i < kFrequencyDomainRows.size(); ++i) {
         const FrequencyDomainRow& row = kFrequencyDomainRows[i];
-        std::vector<std::string> expected = {std::string(row.label)};
-        for (int index : row.values) expected.push_back(HrvValueText(hrv, index));
-        const std::string unit(kHrvValues[static_cast<size_t>(row.values[0])].unit);
+        std::vector<std::string> expected = {std::string(row.name)};
+        for (int block : kSpectrumBlocks) expected.push_back(HrvValueText(hrv, block + row.offset));
+        const std::string unit(kHrvValues[static_cast<size_t>(kSpectrumBlocks[0] + row.offset)].unit);
         if (unit == "ms²") {
             expected.push_back("ms");
             expected.push_back("2");

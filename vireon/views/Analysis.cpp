@@ -56,7 +56,8 @@ CAnalysis::CAnalysis(MessageBoxes& boxes, QWidget* parent, std::filesystem::path
         connect(page, &AnalysisPage::RecalcRequested, this, &CAnalysis::OnRecalcHrv, Qt::QueuedConnection);
         connect(page, &AnalysisPage::ResultsChanged, this, [this, page] { TellReanalysed(page); });
     }
-    for (int i = 0; i < kPageCount; ++i) tabs_->EnablePage(i, false);
+    // No record yet: the ECG tab is current and every tab disabled.
+    DisableTabs();
 }
 
 CAnalysis::~CAnalysis() {
@@ -69,18 +70,26 @@ AnalysisPage* CAnalysis::PageAt(int index) const {
 }
 
 void CAnalysis::ShowRecord(const RecordSummary& record) {
-    for (int i = 0; i < kPageCount; ++i) tabs_->EnablePage(i, false);
-    {
-        const WaitCursor wait;
-        // A failed save keeps the shown record (still modified); it stays on show.
-        document_->Show(record.serialno);
-        EnableTabs();
-        pages_[kEcgPage]->Refresh();
-        if (document_->HasEnoughIntervals()) {
-            for (int i = kTimeDomainPage; i < kPageCount; ++i) pages_[i]->Refresh();
-        }
-    }
+    // Back to the ECG page first: disabling the current tab would make Qt move to
+    // another one.
     tabs_->SelectPage(kEcgPage);
+    DisableTabs();
+    const WaitCursor wait;
+    // A failed save keeps the shown record (still modified); it stays on show.
+    document_->Show(record.serialno);
+    EnableTabs();
+    if (!document_->HasRecord() || document_->HasEnoughIntervals()) {
+        // Every page starts again, or shows nothing when there is no record.
+        for (const auto& page : pages_) page->Refresh();
+    } else {
+        pages_[kEcgPage]->Refresh();
+    }
+}
+
+void CAnalysis::DisableTabs() {
+    // From the last to the first, so that the ECG tab stays current: Qt moves the
+    // current tab on to an enabled one when the current tab is disabled.
+    for (int i = kPageCount - 1; i >= 0; --i) tabs_->EnablePage(i, false);
 }
 
 void CAnalysis::EnableTabs() {

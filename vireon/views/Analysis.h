@@ -51,6 +51,7 @@ private:
     // Tells every page but `source` that the results changed.
     void TellReanalysed(const AnalysisPage* source);
     void EnableTabs();
+    void DisableTabs();
 
     std::unique_ptr<WindowReporter> reporter_;
     std::unique_ptr<AnalysisDocument> document_;

@@ -13,11 +13,11 @@
 #include <QSignalBlocker>
 
 #include "vireon/analysis/AnalysisDocument.h"
+#include "vireon/analysis/ReportTexts.h"
 #include "vireon/common/TextHelpers.h"
 #include "vireon/hrv/HrvValueTable.h"
 #include "vireon/records/MessageBoxes.h"
 #include "vireon/resources/ResourceIds.h"
-#include "vireon/views/ReportTables.h"
 
 namespace vireon {
 
@@ -214,7 +214,8 @@ void CReportPage::AddTimeDomainTexts(std::vector<Text>& texts, QPoint origin) co
     for (const TimeDomainRow& row : kTimeDomainRows) {
         const HrvValueInfo& info = kHrvValues[static_cast<size_t>(row.value)];
         const QString unit = Utf8(info.unit);
-        const QString detrended = Utf8(row.detrended ? HrvValueText(hrv, *row.detrended) : kNoValueText);
+        const QString detrended =
+            Utf8(row.detrendValue >= 0 ? HrvValueText(hrv, row.detrendValue) : std::string("---"));
         texts.push_back({{x0, top}, Align::Left, kCellFont, Utf8(info.name)});
         texts.push_back({{x0 + 180, top}, Align::Right, kCellFont, Utf8(HrvValueText(hrv, row.value))});
         texts.push_back({{x0 + 280, top}, Align::Right, kCellFont, detrended});
@@ -246,13 +247,15 @@ void CReportPage::AddFrequencyDomainTexts(std::vector<Text>& texts, QPoint origi
     }
     int top = y0 + 60;
     for (const FrequencyDomainRow& row : kFrequencyDomainRows) {
-        texts.push_back({{x0, top}, Align::Left, kCellFont, Utf8(row.label)});
+        texts.push_back({{x0, top}, Align::Left, kCellFont, Utf8(row.name)});
         for (size_t i = 0; i < columns.size(); ++i) {
-            texts.push_back(
-                {{columns[i], top}, Align::Right, kCellFont, Utf8(HrvValueText(hrv, row.values[i]))});
+            texts.push_back({{columns[i], top},
+                             Align::Right,
+                             kCellFont,
+                             Utf8(HrvValueText(hrv, kSpectrumBlocks[i] + row.offset))});
         }
         // A squared unit is written with a small raised "2".
-        QString unit = Utf8(kHrvValues[static_cast<size_t>(row.values[0])].unit);
+        QString unit = Utf8(kHrvValues[static_cast<size_t>(kSpectrumBlocks[0] + row.offset)].unit);
         const bool squared = unit.endsWith(QChar(0x00B2));
         if (squared) unit.chop(1);
         if (!unit.isEmpty()) texts.push_back({{x0 + 294, top}, Align::Right, kCellFont, unit});
