@@ -1,4 +1,5 @@
 #include "vireon/views/TimeDomainCharts.h"
+#include "vireon/analysis/ReportTexts.h"
 
 #include <algorithm>
 #include <span>
@@ -258,27 +259,15 @@ void DrawTable(QPainter& p, const HrvResult& hrv) {
     Text(p, {x0 + kDetrended, heads}, QStringLiteral("Detrend Value"), Anchor::TopCentre);
     Text(p, {x0 + kUnit, heads}, QStringLiteral("Units"));
     p.drawLine(QPointF(x0 + kName, heads + 17), QPointF(x0 + kUnit + 40, heads + 17));
-    struct Row {
-        const char* name;
-        int raw, detrended;  // value indexes; -1: none ("---")
-    };
-    constexpr Row rows[] = {
-        {"Mean", hrv_index::Mean, -1},
-        {"SDNN", hrv_index::SDNN, hrv_index::SDNNDetrend},
-        {"RMSSD", hrv_index::RMSSD, hrv_index::RMSSDDetrend},
-        {"NN50", hrv_index::NN50, hrv_index::NN50Detrend},
-        {"pNN50", hrv_index::pNN50, hrv_index::pNN50Detrend},
-        {"SD1", hrv_index::SD1, hrv_index::SD1Detrend},
-        {"SD2", hrv_index::SD2, hrv_index::SD2Detrend},
-        {"SD1/SD2", hrv_index::SD1SD2, hrv_index::SD1SD2Detrend},
-    };
     double y = heads + 24;
-    for (const Row& row : rows) {
-        Text(p, {x0 + kName, y}, QString::fromLatin1(row.name));
-        Text(p, {x0 + kRaw, y}, Value(hrv, row.raw), Anchor::TopCentre);
-        Text(p, {x0 + kDetrended, y}, row.detrended < 0 ? QStringLiteral("---") : Value(hrv, row.detrended),
-             Anchor::TopCentre);
-        Text(p, {x0 + kUnit, y}, UnitOf(row.raw));
+    // The rows of the report's time-domain table.
+    for (const TimeDomainRow& row : kTimeDomainRows) {
+        Text(p, {x0 + kName, y},
+             QString::fromLatin1(row.name.data(), static_cast<qsizetype>(row.name.size())));
+        Text(p, {x0 + kRaw, y}, Value(hrv, row.value), Anchor::TopCentre);
+        Text(p, {x0 + kDetrended, y},
+             row.detrendValue < 0 ? QStringLiteral("---") : Value(hrv, row.detrendValue), Anchor::TopCentre);
+        Text(p, {x0 + kUnit, y}, UnitOf(row.value));
         y += 16;
     }
 }
