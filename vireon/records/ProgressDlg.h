@@ -2,15 +2,15 @@
 // CProgressDlg: the small "Progress" window of long operations (exports, database
 // files, pictures): a message line, a bar from 0 to 100 and its "%d %" text. The
 // user cannot close it; the operation that opened it closes it when done.
-#include <QDialog>
 #include <QString>
 
+#include "vireon/records/ProgressParts.h"
+
 class QLabel;
-class QProgressBar;
 
 namespace vireon {
 
-class CProgressDlg : public QDialog {
+class CProgressDlg : public UnclosableDialog {
     Q_OBJECT
 public:
     explicit CProgressDlg(QWidget* parent = nullptr);
@@ -18,24 +18,15 @@ public:
 
     void SetMessage(const QString& message);
     // The bar at `percent` (clamped to 0..100) and the text "<percent> %".
-    void SetPercent(int percent);
+    void SetPercent(int percent) { bar_->SetPercent(percent); }
 
     QString Message() const;
-    QString PercentText() const;
-    int BarValue() const;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-public slots:
-    // Escape and the window manager's close end up here: the window stays.
-    void reject() override;
+    QString PercentText() const { return bar_->PercentText(); }
+    int BarValue() const { return bar_->BarValue(); }
 
 private:
     QLabel* message_ = nullptr;
-    QLabel* percent_ = nullptr;
-    QProgressBar* bar_ = nullptr;
+    PercentBar* bar_ = nullptr;
 };
 
 }  // namespace vireon

@@ -1,13 +1,8 @@
 #include "vireon/shell/DownloadProgressDlg.h"
 
-#include <algorithm>
-
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include "vireon/resources/ResourceIds.h"
@@ -25,9 +20,7 @@ QLabel* ValueField(int id, QWidget* parent) {
 
 }  // namespace
 
-CDownloadProgressDlg::CDownloadProgressDlg(QWidget* parent)
-    // A title bar without a close button; the window manager's close is ignored too.
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+CDownloadProgressDlg::CDownloadProgressDlg(QWidget* parent) : UnclosableDialog(parent) {
     setObjectName(QString::number(res::kDialogDownloadProgress));
     setWindowTitle(QStringLiteral("Progress"));
     setWindowIcon(QIcon(QString::fromLatin1(res::kResourcePathPattern).arg(res::kIconDownload)));
@@ -36,13 +29,7 @@ CDownloadProgressDlg::CDownloadProgressDlg(QWidget* parent)
     userName_ = ValueField(res::kProgressUserName, this);
     total_ = ValueField(res::kProgressTotal, this);
     received_ = ValueField(res::kProgressReceived, this);
-    percent_ = ValueField(res::kProgressPercent, this);
-    percent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    percent_->setMinimumWidth(percent_->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
-    bar_ = new QProgressBar(this);
-    bar_->setObjectName(QString::number(res::kProgressBar));
-    bar_->setRange(0, 100);
-    bar_->setTextVisible(false);
+    bar_ = new PercentBar(res::kProgressBar, res::kProgressPercent, this);
 
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(12);
@@ -54,16 +41,12 @@ CDownloadProgressDlg::CDownloadProgressDlg(QWidget* parent)
     fields->addWidget(received_, 2, 1);
     fields->setColumnStretch(1, 1);
 
-    auto* barRow = new QHBoxLayout;
-    barRow->addWidget(bar_, 1);
-    barRow->addWidget(percent_);
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
     layout->addLayout(fields);
     layout->addWidget(new QLabel(QStringLiteral("Receiving data, please keep connecting"), this));
-    layout->addLayout(barRow);
+    layout->addWidget(bar_);
     // Room for a long e-mail address as the user name.
     userName_->setMinimumWidth(userName_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 24);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -81,28 +64,14 @@ void CDownloadProgressDlg::Begin(const QString& userName, int totalRecords) {
 void CDownloadProgressDlg::SetTotal(int totalRecords) { total_->setText(QString::number(totalRecords)); }
 
 void CDownloadProgressDlg::Update(int percent, int recordsReceived) {
-    const int shown = std::clamp(percent, 0, 100);
-    bar_->setValue(shown);
-    percent_->setText(QStringLiteral("%1 %").arg(shown));
+    bar_->SetPercent(percent);
     received_->setText(QString::number(recordsReceived));
 }
 
 QString CDownloadProgressDlg::UserName() const { return userName_->text(); }
 QString CDownloadProgressDlg::TotalText() const { return total_->text(); }
 QString CDownloadProgressDlg::ReceivedText() const { return received_->text(); }
-QString CDownloadProgressDlg::PercentText() const { return percent_->text(); }
-int CDownloadProgressDlg::BarValue() const { return bar_->value(); }
-
-void CDownloadProgressDlg::closeEvent(QCloseEvent* event) { event->ignore(); }
-
-void CDownloadProgressDlg::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();  // taken, and nothing happens
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void CDownloadProgressDlg::reject() {}
+QString CDownloadProgressDlg::PercentText() const { return bar_->PercentText(); }
+int CDownloadProgressDlg::BarValue() const { return bar_->BarValue(); }
 
 }  // namespace vireon

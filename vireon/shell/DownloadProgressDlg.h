@@ -3,15 +3,15 @@
 // recordings: the user they are stored for, the record counts and a per-cent bar.
 // The user cannot close it (no close button; Escape and close requests are
 // ignored): the connection pane that made it destroys it when the download ends.
-#include <QDialog>
 #include <QString>
 
+#include "vireon/records/ProgressParts.h"
+
 class QLabel;
-class QProgressBar;
 
 namespace vireon {
 
-class CDownloadProgressDlg : public QDialog {
+class CDownloadProgressDlg : public UnclosableDialog {
     Q_OBJECT
 public:
     explicit CDownloadProgressDlg(QWidget* parent = nullptr);
@@ -31,20 +31,11 @@ public:
     QString PercentText() const;
     int BarValue() const;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-public slots:
-    // Escape and the window manager's close end up here: the window stays.
-    void reject() override;
-
 private:
     QLabel* userName_ = nullptr;
     QLabel* total_ = nullptr;
     QLabel* received_ = nullptr;
-    QLabel* percent_ = nullptr;
-    QProgressBar* bar_ = nullptr;
+    PercentBar* bar_ = nullptr;
 };
 
 }  // namespace vireon
