@@ -285,34 +285,26 @@ TEST_F(FileListTest, CommandsNeedingMarkedRecordsSayWhenNoneIsMarked) {
     EXPECT_EQ(pane.saves, 0);
 }
 
-TEST_F(FileListTest, CommandsOfLaterWorkSayTheyAreNotAvailableYet) {
+TEST_F(FileListTest, TheListHandlesItsCommandsAndNoOthers) {
     AddRecords(AddUser("1", "one@example.org").serialno, {"r1"});
     Pane pane(boxes_);
-    Mark(pane.list, 0);
     std::vector<int> received;
     QObject::connect(&pane.list, &CFileList::commandReceived, [&](int id) { received.push_back(id); });
-    const std::pair<int, const char*> cases[] = {
-        {res::kCmdPrint, "Print"},
-        {res::kCmdPrintPreview, "Print preview"},
-        {res::kCmdEmail, "Email"},
-        {res::kCmdSavePictures, "Save to picture file"},
-        {res::kCmdSaveToPicture, "Save to picture file"},
-    };
-    for (const auto& [id, name] : cases) {
-        boxes_.Clear();
-        EXPECT_TRUE(CFileList::Handles(id)) << id;
-        EXPECT_TRUE(pane.list.HandleCommand(id)) << id;
-        ASSERT_EQ(boxes_.Boxes().size(), 1u) << id << BoxTexts();
-        EXPECT_EQ(boxes_.Boxes()[0].caption, "Attention");
-        EXPECT_EQ(boxes_.Boxes()[0].text, QString::fromLatin1(name) + " is not available yet.");
-        EXPECT_EQ(boxes_.Boxes()[0].icon, ReportIcon::Information);
-        EXPECT_EQ(received.back(), id);
-    }
-    EXPECT_EQ(pane.saves, 2) << "print and preview collect the marked records";
     for (int id : {res::kCmdNewUser, res::kCmdModifyUser, res::kCmdDeleteUser, res::kCmdFindUser,
                    res::kCmdDeleteRecords, res::kCmdUpload, res::kCmdExportDatabase, res::kCmdImportDatabase,
-                   res::kCmdCollect, res::kCmdExportHrv, res::kCmdExportExcel, res::kCmdExportIntervals}) {
+                   res::kCmdCollect, res::kCmdExportHrv, res::kCmdExportExcel, res::kCmdExportIntervals,
+                   res::kCmdPrint, res::kCmdPrintPreview, res::kCmdEmail, res::kCmdSavePictures,
+                   res::kCmdSaveToPicture, res::kCmdExportReportPdf}) {
         EXPECT_TRUE(CFileList::Handles(id)) << id;
+    }
+    // The report commands need marked records; with none they say so and are received.
+    for (int id : {res::kCmdPrint, res::kCmdPrintPreview, res::kCmdEmail, res::kCmdSavePictures,
+                   res::kCmdSaveToPicture, res::kCmdExportReportPdf}) {
+        boxes_.Clear();
+        EXPECT_TRUE(pane.list.HandleCommand(id)) << id;
+        EXPECT_EQ(received.back(), id);
+        ASSERT_EQ(boxes_.Boxes().size(), 1u) << id << BoxTexts();
+        EXPECT_EQ(boxes_.Boxes()[0].text, "Can not find any selected files, please select files.");
     }
     for (int id : {res::kCmdSettings, res::kCmdAbout, res::kCmdExit, res::kCmdExportEcgData, 0}) {
         EXPECT_FALSE(CFileList::Handles(id)) << id;

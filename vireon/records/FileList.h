@@ -14,6 +14,7 @@
 #include "vireon/record/RecordEntry.h"
 #include "vireon/records/FileListExports.h"
 #include "vireon/records/MessageBoxes.h"
+#include "vireon/records/ReportOutputs.h"
 #include "vireon/records/UploadState.h"
 #include "vireon/storage/StorageTypes.h"
 
@@ -51,6 +52,10 @@ public:
     void SetDialogRunner(DialogRunner runner);
     // The file and folder pickers of the exports and the opening of their files.
     void SetExportPickers(ExportPickers pickers);
+    // How the report pages are printed and written (the frame gives the report
+    // printer's), and the print dialogs.
+    void SetReportOutputs(ReportOutputs outputs);
+    void SetPrintDialogs(PrintDialogs dialogs);
 
     // Loads the users of the default database and selects the first one.
     void OnInitialUpdate();
@@ -108,6 +113,13 @@ private:
     void RunSpreadsheetExport(QWidget* window, SpreadsheetWork work);
     void ExportIntervalsToFolder();
     void ShowReports(const CollectingReporter& reports);
+    // The report pages (FileListPrinting.cpp, FileListPictures.cpp, FileListEmail.cpp).
+    std::vector<int32_t> MarkedSerials() const;
+    void PrintMarkedRecords();
+    void PreviewMarkedRecords();
+    void SavePicturesOfMarkedRecords();
+    void ExportReportPdf();
+    void EmailRecords();
     void ShowNotAvailable(int commandId);
     // Database files (FileListDatabase.cpp) and the upload (FileListUpload.cpp).
     void ExportAllData();
@@ -121,6 +133,8 @@ private:
     Links links_;
     DialogRunner runDialog_;
     ExportPickers pickers_ = ExportPickers::Desktop();
+    ReportOutputs reportOutputs_;
+    PrintDialogs printDialogs_ = PrintDialogs::Desktop();
     std::vector<RecordSummary> marked_;
     int selectedUser_ = -1;
     int selectedRecord_ = -1;

@@ -31,13 +31,13 @@ struct PendingCommand {
 };
 
 // Commands of the record list whose work is not built yet: they say so.
-constexpr std::array<PendingCommand, 5> kPendingCommands = {{
-    {res::kCmdPrint, "Print", true},
-    {res::kCmdPrintPreview, "Print preview", true},
-    {res::kCmdEmail, "Email", false},
-    {res::kCmdSavePictures, "Save to picture file", false},
-    {res::kCmdSaveToPicture, "Save to picture file", false},
-}};
+constexpr std::array<PendingCommand, 0> kPendingCommands = {};
+
+// The report pages: print, preview, pictures, PDF and e-mail (FileListPrinting.cpp,
+// FileListPictures.cpp, FileListEmail.cpp).
+constexpr std::array<int, 6> kReportCommands = {res::kCmdPrint,        res::kCmdPrintPreview,
+                                                res::kCmdSavePictures, res::kCmdSaveToPicture,
+                                                res::kCmdEmail,        res::kCmdExportReportPdf};
 
 constexpr std::array<int, 8> kUserAndRecordCommands = {
     res::kCmdNewUser,       res::kCmdModifyUser, res::kCmdDeleteUser,  res::kCmdFindUser,
@@ -80,6 +80,7 @@ bool CFileList::Handles(int commandId) {
                kUserAndRecordCommands.end() ||
            std::find(kDatabaseFileCommands.begin(), kDatabaseFileCommands.end(), commandId) !=
                kDatabaseFileCommands.end() ||
+           std::find(kReportCommands.begin(), kReportCommands.end(), commandId) != kReportCommands.end() ||
            FindPending(commandId) != nullptr;
 }
 
@@ -122,6 +123,22 @@ bool CFileList::HandleCommand(int commandId) {
             break;
         case res::kCmdExportIntervals:
             ExportIntervalsToFolder();
+            break;
+        case res::kCmdPrint:
+            PrintMarkedRecords();
+            break;
+        case res::kCmdPrintPreview:
+            PreviewMarkedRecords();
+            break;
+        case res::kCmdSavePictures:
+        case res::kCmdSaveToPicture:
+            SavePicturesOfMarkedRecords();
+            break;
+        case res::kCmdExportReportPdf:
+            ExportReportPdf();
+            break;
+        case res::kCmdEmail:
+            EmailRecords();
             break;
         default:
             ShowNotAvailable(commandId);

@@ -12,7 +12,7 @@ namespace {
 using namespace res;
 using T = CommandTarget;
 
-constexpr std::array<CommandEntry, 23> kCommands{{
+constexpr std::array<CommandEntry, 24> kCommands{{
     {kCmdNewUser, "&New", "Create new user", T::RecordList, kCmdNewUser, ""},
     {kCmdModifyUser, "&Modify", "Modify selected user", T::RecordList, kCmdModifyUser, ""},
     {kCmdDeleteUser, "&Delete", "Delete selected user", T::RecordList, kCmdDeleteUser, ""},
@@ -25,6 +25,8 @@ constexpr std::array<CommandEntry, 23> kCommands{{
     // toolbar button does.
     {kCmdSaveToPicture, "&Save to picture", "Save to picture file", T::RecordList, kCmdSavePictures,
      "Ctrl+S"},
+    {kCmdExportReportPdf, "Export report as P&DF...",
+     "Export the report pages of marked records as a PDF file", T::RecordList, kCmdExportReportPdf, ""},
     {kCmdExportExcel, "Export To &Excel", "Export marked records to Excel", T::RecordList, kCmdExportExcel,
      ""},
     {kCmdEmail, "E&mail", "Send pictures of marked records by e-mail", T::RecordList, kCmdEmail, ""},
@@ -64,8 +66,8 @@ constexpr std::array<int, 18> kToolbar{kCmdNewUser,
                                        0,
                                        kCmdAbout};
 
-constexpr std::array<int, 10> kFileMenu{
-    kCmdDeleteRecords, 0,         kCmdPrint, kCmdPrintPreview, 0, kCmdSaveToPicture,
+constexpr std::array<int, 11> kFileMenu{
+    kCmdDeleteRecords, 0,         kCmdPrint, kCmdPrintPreview, 0, kCmdSaveToPicture, kCmdExportReportPdf,
     kCmdExportExcel,   kCmdEmail, 0,         kCmdExit};
 constexpr std::array<int, 4> kUserMenu{kCmdNewUser, kCmdModifyUser, kCmdDeleteUser, kCmdFindUser};
 constexpr std::array<int, 1> kConfigurationMenu{kCmdSettings};

@@ -19,6 +19,7 @@
 #include "vireon/shell/FramePlacement.h"
 #include "vireon/views/Analysis.h"
 #include "vireon/views/AnalysisConfigDlg.h"
+#include "vireon/views/ReportOutput.h"
 
 namespace vireon {
 
@@ -132,6 +133,7 @@ void CMainFrame::CreatePanes(const FrameOptions& options) {
     links.saveShownRecord = [this] { analysis_->SaveCurrentRecord(); };
     links.userChanged = [this](const DownloadUser& user) { connection_->SetUser(user); };
     fileList_->SetLinks(std::move(links));
+    fileList_->SetReportOutputs(ReportPrinterOutputs());
     connect(connection_, &CConnection::recordsStored, fileList_, &CFileList::AddNewRecords);
 }
 
