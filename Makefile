@@ -5,7 +5,7 @@ JOBS ?= 2
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test test-long format format-check include-check asan bench fuzz clean
+.PHONY: all deps build run test test-long package format format-check include-check asan bench fuzz clean
 
 all: build
 
@@ -31,6 +31,11 @@ test: format-check include-check build
 # The long tests (labelled long): the smoothness-priors sweep over every lambda.
 test-long: build
 	cd build/default && ctest --output-on-failure -j $(JOBS) -L long
+
+# The Debian package vireon_<version>_<arch>.deb in build/default (CPack).
+package: build
+	cd build/default && cpack -G DEB
+	@ls build/default/*.deb
 
 # clang-format 14 over every C++ file of the project (.clang-format).
 format: deps
