@@ -51,6 +51,9 @@ public:
     void SetDialogRunner(DialogRunner runner);
     // The file and folder pickers of the exports and the opening of their files.
     void SetExportPickers(ExportPickers pickers);
+    // The file picker of "Import ECG file": parent, the chosen file; empty when cancelled.
+    using EcgFilePicker = std::function<QString(QWidget*)>;
+    void SetEcgFilePicker(EcgFilePicker picker);
 
     // Loads the users of the default database and selects the first one.
     void OnInitialUpdate();
@@ -114,6 +117,8 @@ private:
     void ImportDatabaseFile();
     void CollectIntoNewUser();
     void UploadUserDatabase();
+    // Standard ECG files (FileListEcgImport.cpp).
+    void ImportEcgFile();
     std::optional<UserFields> RunUserDialog(bool modify, const UserFields& fields, bool& saved);
 
     MessageBoxes& boxes_;
@@ -121,6 +126,7 @@ private:
     Links links_;
     DialogRunner runDialog_;
     ExportPickers pickers_ = ExportPickers::Desktop();
+    EcgFilePicker ecgPicker_;
     std::vector<RecordSummary> marked_;
     int selectedUser_ = -1;
     int selectedRecord_ = -1;
