@@ -181,7 +181,10 @@ TEST_F(CliEcgFileTest, BatchAnalyzeNamesAFileThatGivesNothingAndGoesOn) {
     const ProcessResult run = Cli({"analyze", bad.string(), sample.string()});
     EXPECT_NE(run.exitCode, 0);
     EXPECT_EQ(Lines(run.out).size(), 1u);
-    EXPECT_NE(run.err.find("vireon-cli: " + bad.string() + " "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("vireon-cli: " + bad.string() +
+                           " is neither a raw record file nor an ECG recording (EDF, BDF, GDF or WFDB)\n"),
+              std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("vireon-cli: 1 of 2 files gave no analysis"), std::string::npos) << run.err;
 }
 

@@ -253,7 +253,8 @@ void AnalyseRecording(RawRecord&& record, const std::string& file, int piece, in
 // five-minute piece of a standard file (piece numbers from 1; 0 for a raw file).
 FileOutput AnalyseFile(const std::string& file, const AnalyzeOptions& options, const AnalysisConfig& config) {
     FileOutput output;
-    if (!LooksStandard(file)) {
+    const bool triedRaw = !LooksStandard(file);
+    if (triedRaw) {
         RawRecord record;
         const FileStatus status = ReadRawRecordFile(file, record);
         const bool maybeStandard = status == FileStatus::NotRawRecord || status == FileStatus::TooShort ||
@@ -277,7 +278,11 @@ FileOutput AnalyseFile(const std::string& file, const AnalyzeOptions& options, c
         AnalyseRecording(std::move(record), file, piece.index + 1, piece.clipped, options, config, output);
         return true;
     });
-    if (!summary.error.empty()) output.problems.push_back(file + " " + summary.error);
+    if (triedRaw && summary.error.rfind("is not an ECG recording", 0) == 0)
+        output.problems.push_back(
+            file + " is neither a raw record file nor an ECG recording (EDF, BDF, GDF or WFDB)");
+    else if (!summary.error.empty())
+        output.problems.push_back(file + " " + summary.error);
     for (const std::string& note : summary.notes) output.problems.push_back(note);
     return output;
 }
