@@ -119,8 +119,9 @@ TEST(CommandRoutingTest, TheMenusHoldTheTableCommandsWithTheirShortcuts) {
         menus[top->text()] = MenuTexts(top->menu());
     }
     EXPECT_EQ(titles, QStringList({"&File", "&User", "&Configuration", "&Database", "&Export", "&Help"}));
-    EXPECT_EQ(menus["&File"], QStringList({"&Delete", "-", "&Print...", "Print Pre&view", "-",
-                                           "&Save to picture", "Export To &Excel", "E&mail", "-", "E&xit"}));
+    EXPECT_EQ(menus["&File"],
+              QStringList({"&Import ECG file...", "-", "&Delete", "-", "&Print...", "Print Pre&view", "-",
+                           "&Save to picture", "Export To &Excel", "E&mail", "-", "E&xit"}));
     EXPECT_EQ(menus["&User"], QStringList({"&New", "&Modify", "&Delete", "&Find"}));
     EXPECT_EQ(menus["&Configuration"], QStringList({"&Setting"}));
     EXPECT_EQ(menus["&Database"], QStringList({"&Export all data to DB file", "&Import DB file"}));

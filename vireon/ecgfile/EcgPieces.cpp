@@ -18,7 +18,12 @@ namespace {
 // Samples read from the file per step.
 constexpr size_t kReadChunk = 8192;
 
-std::string Quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
+std::string Quoted(const fs::path& p) {
+    std::string text = p.string();
+    text.insert(text.begin(), '"');
+    text.push_back('"');
+    return text;
+}
 
 std::string RateText(double rate) {
     char text[32];
