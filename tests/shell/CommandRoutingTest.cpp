@@ -48,7 +48,7 @@ TEST(CommandRoutingTest, EveryRecordListCommandReachesTheRecordList) {
         EXPECT_EQ(received.front().front().toInt(), entry.forwardId) << entry.id;
         ++forwarded;
     }
-    EXPECT_EQ(forwarded, 17);
+    EXPECT_EQ(forwarded, 18);
 }
 
 TEST(CommandRoutingTest, SaveToPictureOfTheFileMenuSavesThePictures) {
