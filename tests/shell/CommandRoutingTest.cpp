@@ -48,7 +48,7 @@ TEST(CommandRoutingTest, EveryRecordListCommandReachesTheRecordList) {
         EXPECT_EQ(received.front().front().toInt(), entry.forwardId) << entry.id;
         ++forwarded;
     }
-    EXPECT_EQ(forwarded, 18);  // with File > Export report as PDF
+    EXPECT_EQ(forwarded, 19);  // with File > Import ECG file and Export report as PDF
 }
 
 TEST(CommandRoutingTest, SaveToPictureOfTheFileMenuSavesThePictures) {
@@ -120,8 +120,9 @@ TEST(CommandRoutingTest, TheMenusHoldTheTableCommandsWithTheirShortcuts) {
     }
     EXPECT_EQ(titles, QStringList({"&File", "&User", "&Configuration", "&Database", "&Export", "&Help"}));
     EXPECT_EQ(menus["&File"],
-              QStringList({"&Delete", "-", "&Print...", "Print Pre&view", "-", "&Save to picture",
-                           "Export report as P&DF...", "Export To &Excel", "E&mail", "-", "E&xit"}));
+              QStringList({"&Import ECG file...", "-", "&Delete", "-", "&Print...", "Print Pre&view", "-",
+                           "&Save to picture", "Export report as P&DF...", "Export To &Excel", "E&mail", "-",
+                           "E&xit"}));
     EXPECT_EQ(menus["&User"], QStringList({"&New", "&Modify", "&Delete", "&Find"}));
     EXPECT_EQ(menus["&Configuration"], QStringList({"&Setting"}));
     EXPECT_EQ(menus["&Database"], QStringList({"&Export all data to DB file", "&Import DB file"}));

@@ -56,6 +56,9 @@ public:
     // printer's), and the print dialogs.
     void SetReportOutputs(ReportOutputs outputs);
     void SetPrintDialogs(PrintDialogs dialogs);
+    // The file picker of "Import ECG file": parent, the chosen file; empty when cancelled.
+    using EcgFilePicker = std::function<QString(QWidget*)>;
+    void SetEcgFilePicker(EcgFilePicker picker);
 
     // Loads the users of the default database and selects the first one.
     void OnInitialUpdate();
@@ -126,6 +129,8 @@ private:
     void ImportDatabaseFile();
     void CollectIntoNewUser();
     void UploadUserDatabase();
+    // Standard ECG files (FileListEcgImport.cpp).
+    void ImportEcgFile();
     std::optional<UserFields> RunUserDialog(bool modify, const UserFields& fields, bool& saved);
 
     MessageBoxes& boxes_;
@@ -135,6 +140,7 @@ private:
     ExportPickers pickers_ = ExportPickers::Desktop();
     ReportOutputs reportOutputs_;
     PrintDialogs printDialogs_ = PrintDialogs::Desktop();
+    EcgFilePicker ecgPicker_;
     std::vector<RecordSummary> marked_;
     int selectedUser_ = -1;
     int selectedRecord_ = -1;

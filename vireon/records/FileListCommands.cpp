@@ -44,8 +44,9 @@ constexpr std::array<int, 8> kUserAndRecordCommands = {
     res::kCmdDeleteRecords, res::kCmdExportHrv,  res::kCmdExportExcel, res::kCmdExportIntervals};
 
 // Database files and the upload (FileListDatabase.cpp, FileListUpload.cpp).
-constexpr std::array<int, 4> kDatabaseFileCommands = {res::kCmdUpload, res::kCmdExportDatabase,
-                                                      res::kCmdImportDatabase, res::kCmdCollect};
+constexpr std::array<int, 5> kDatabaseFileCommands = {res::kCmdUpload, res::kCmdExportDatabase,
+                                                      res::kCmdImportDatabase, res::kCmdCollect,
+                                                      res::kCmdImportEcgFile};
 
 const PendingCommand* FindPending(int commandId) {
     const auto it =
@@ -114,6 +115,9 @@ bool CFileList::HandleCommand(int commandId) {
             break;
         case res::kCmdCollect:
             CollectIntoNewUser();
+            break;
+        case res::kCmdImportEcgFile:
+            ImportEcgFile();
             break;
         case res::kCmdExportHrv:
             OpenExportHrvDialog();

@@ -26,6 +26,7 @@ inline constexpr int kCmdExportIntervals = 32821;
 inline constexpr int kCmdUpload = 32832;
 inline constexpr int kCmdSavePictures = 32822;
 inline constexpr int kCmdCollect = 32823;
+inline constexpr int kCmdImportEcgFile = 32840;    // File > "Import ECG file..."
 inline constexpr int kCmdExportReportPdf = 32845;  // File > "Export report as PDF..."
 inline constexpr int kCmdDatabaseDropDown = 32815;
 inline constexpr int kCmdExportDropDown = 32797;

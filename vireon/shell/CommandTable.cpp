@@ -18,6 +18,8 @@ constexpr std::array<CommandEntry, 24> kCommands{{
     {kCmdDeleteUser, "&Delete", "Delete selected user", T::RecordList, kCmdDeleteUser, ""},
     {kCmdFindUser, "&Find", "Find user", T::RecordList, kCmdFindUser, ""},
     {kCmdDeleteRecords, "&Delete", "Delete selected records", T::RecordList, kCmdDeleteRecords, ""},
+    {kCmdImportEcgFile, "&Import ECG file...",
+     "Import an EDF, BDF, GDF or WFDB recording for the selected user", T::RecordList, kCmdImportEcgFile, ""},
     {kCmdPrint, "&Print...", "Print marked records", T::RecordList, kCmdPrint, "Ctrl+P"},
     {kCmdPrintPreview, "Print Pre&view", "Print preview of marked records", T::RecordList, kCmdPrintPreview,
      ""},
@@ -66,9 +68,19 @@ constexpr std::array<int, 18> kToolbar{kCmdNewUser,
                                        0,
                                        kCmdAbout};
 
-constexpr std::array<int, 11> kFileMenu{
-    kCmdDeleteRecords, 0,         kCmdPrint, kCmdPrintPreview, 0, kCmdSaveToPicture, kCmdExportReportPdf,
-    kCmdExportExcel,   kCmdEmail, 0,         kCmdExit};
+constexpr std::array<int, 13> kFileMenu{kCmdImportEcgFile,
+                                        0,
+                                        kCmdDeleteRecords,
+                                        0,
+                                        kCmdPrint,
+                                        kCmdPrintPreview,
+                                        0,
+                                        kCmdSaveToPicture,
+                                        kCmdExportReportPdf,
+                                        kCmdExportExcel,
+                                        kCmdEmail,
+                                        0,
+                                        kCmdExit};
 constexpr std::array<int, 4> kUserMenu{kCmdNewUser, kCmdModifyUser, kCmdDeleteUser, kCmdFindUser};
 constexpr std::array<int, 1> kConfigurationMenu{kCmdSettings};
 constexpr std::array<int, 2> kDatabaseMenu{kCmdExportDatabase, kCmdImportDatabase};

@@ -1,0 +1,192 @@
+// vireon-cli import-ecg and the batch analyze over standard ECG files and raw
+// record files, run as a user runs them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/CliTestSupport.h"
+#include "tests/ecgfile/EcgFileWriters.h"
+#include "tests/support/SampleRecordings.h"
+#include "vireon/hrv/HrvValueTable.h"
+#include "vireon/record/RawRecordFile.h"
+
+namespace vireon::test {
+namespace {
+
+using nlohmann::json;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> CsvFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::string field;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"')
+                field += '"', ++i;
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.push_back(field), field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields.push_back(field);
+    return fields;
+}
+
+class CliEcgFileTest : public CliTest {
+protected:
+    // The three sample segments one after the other, then 70 s more of the
+    // first, as one EDF+ file at 125 per second.
+    fs::path ThreeSegmentEdf() const {
+        std::vector<double> mv;
+        for (const fs::path& sample : SampleRecordings(VIREON_SAMPLES)) {
+            RawRecord record;
+            EXPECT_EQ(ReadRawRecordFile(sample, record), FileStatus::Ok);
+            const std::vector<double> part = CountsToMillivolts(record.input);
+            mv.insert(mv.end(), part.begin(), part.end());
+        }
+        mv.insert(mv.end(), mv.begin(), mv.begin() + 70 * 125);
+        const fs::path file = folder_.Path() / "holter.edf";
+        EXPECT_TRUE(WriteTestEdf(file, {{"ECG", "mV", 125, mv}}, TestStart{2023, 6, 1, 9, 0, 0}));
+        return file;
+    }
+};
+
+TEST_F(CliEcgFileTest, ImportStoresEveryFiveMinutePieceForTheUser) {
+    AddUser("P-1", "anna@example.org");
+    const fs::path edf = ThreeSegmentEdf();
+    const ProcessResult run = Cli({"import-ecg", edf.string(), "--user", "P-1", "--jobs", "2"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "vireon-cli: The last 1 min 10 s of \"" + edf.string() +
+                           "\" were left out: shorter than one five-minute piece.\n");
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(lines[static_cast<size_t>(i)].find(edf.string() + " piece " + std::to_string(i + 1) +
+                                                     "  clipped 0"),
+                  std::string::npos)
+            << lines[static_cast<size_t>(i)];
+    EXPECT_TRUE(fs::exists(edf)) << "the file is only read";
+
+    const json records = Json({"records", "--user", "P-1", "--json"});
+    ASSERT_EQ(records["records"].size(), 3u);
+    std::vector<std::string> names;
+    for (const json& r : records["records"]) names.push_back(r["filename"]);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"20230601_0900_01", "20230601_0905_02", "20230601_0910_03"}));
+}
+
+TEST_F(CliEcgFileTest, ImportRefusesBadFilesNamingThem) {
+    AddUser("P-1", "anna@example.org");
+    const fs::path text = folder_.Path() / "notes.edf";
+    std::ofstream(text) << "not a recording\n";
+    ProcessResult run = Cli({"import-ecg", text.string(), "--user", "P-1"});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.err.find("vireon-cli: " + text.string() + " is not an ECG recording"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+
+    const fs::path edf = ThreeSegmentEdf();
+    run = Cli({"import-ecg", edf.string(), "--user", "P-1", "--lead", "V9"});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.err.find("vireon-cli: " + edf.string() + " has no lead \"V9\" (its leads: 1 \"ECG\")"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(Json({"records", "--user", "P-1", "--json"})["records"].empty());
+}
+
+TEST_F(CliEcgFileTest, BatchAnalyzeGivesOneJsonLinePerFileOrPiece) {
+    std::vector<std::string> args = {"analyze", "--format", "jsonl", "--jobs", "2"};
+    const std::vector<fs::path> samples = SampleRecordings(VIREON_SAMPLES);
+    for (const fs::path& s : samples) args.push_back(s.string());
+    const fs::path edf = ThreeSegmentEdf();
+    args.push_back(edf.string());
+    const ProcessResult run = Cli(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), samples.size() + 3);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const json line = json::parse(lines[i]);
+        EXPECT_EQ(line["file"], samples[i].string());
+        EXPECT_EQ(line["piece"], 0);
+        // Each raw file's line is what the single-file analysis prints.
+        json single = Json({"analyze", samples[i].string(), "--json"});
+        json same = line;
+        same.erase("file"), same.erase("piece"), same.erase("clipped");
+        EXPECT_EQ(same, single) << samples[i];
+        // The EDF piece made of the same segment has the same beats and values.
+        const json piece = json::parse(lines[samples.size() + i]);
+        EXPECT_EQ(piece["file"], edf.string());
+        EXPECT_EQ(piece["piece"], static_cast<int>(i) + 1);
+        EXPECT_EQ(piece["clipped"], 0);
+        EXPECT_EQ(piece["beats"], single["beats"]);
+        EXPECT_EQ(piece["hrv"], single["hrv"]);
+    }
+}
+
+TEST_F(CliEcgFileTest, BatchAnalyzeAsCsvReadsBackWithTheTableNames) {
+    const std::vector<fs::path> samples = SampleRecordings(VIREON_SAMPLES);
+    std::vector<std::string> args = {"analyze", "--format", "csv"};
+    for (const fs::path& s : samples) args.push_back(s.string());
+    const ProcessResult run = Cli(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), samples.size() + 1);
+    const std::vector<std::string> header = CsvFields(lines[0]);
+    ASSERT_EQ(header.size(), 6u + kHrvValueCount);
+    EXPECT_EQ(header[0], "file");
+    EXPECT_EQ(header[6], "Mean");
+    EXPECT_EQ(header[6 + 1], "SDNN");
+    EXPECT_EQ(header[6 + 48], "Mean [48]");
+    EXPECT_EQ(header[6 + 59], "N");
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const std::vector<std::string> row = CsvFields(lines[i + 1]);
+        ASSERT_EQ(row.size(), header.size());
+        EXPECT_EQ(row[0], samples[i].string());
+        const json single = Json({"analyze", samples[i].string(), "--json"});
+        EXPECT_EQ(row[2], single["texts"]["filename"]);
+        EXPECT_EQ(std::stoi(row[6 + 59]), single["hrv"][59].get<int>());
+        EXPECT_NEAR(std::stod(row[6 + 1]), single["hrv"][1].get<double>(), 0.006);
+    }
+}
+
+TEST_F(CliEcgFileTest, OneRawFileWithoutAFormatPrintsAsBefore) {
+    const fs::path sample = SampleRecordings(VIREON_SAMPLES).front();
+    const ProcessResult run = Cli({"analyze", sample.string()});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.rfind("file: " + sample.string() + "\ninputWords: 37500\n", 0), 0u) << run.out;
+}
+
+TEST_F(CliEcgFileTest, BatchAnalyzeNamesAFileThatGivesNothingAndGoesOn) {
+    const fs::path sample = SampleRecordings(VIREON_SAMPLES).front();
+    const fs::path bad = folder_.Path() / "letter.txt";
+    std::ofstream(bad) << "dear colleague\n";
+    const ProcessResult run = Cli({"analyze", bad.string(), sample.string()});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(Lines(run.out).size(), 1u);
+    EXPECT_NE(run.err.find("vireon-cli: " + bad.string() +
+                           " is neither a raw record file nor an ECG recording (EDF, BDF, GDF or WFDB)\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("vireon-cli: 1 of 2 files gave no analysis"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace vireon::test

@@ -1,0 +1,253 @@
+#include "vireon/ecgfile/EcgPieces.h"
+
+#include <samplerate.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "vireon/ecgfile/LeadChoice.h"
+#include "vireon/ecgfile/SignalFile.h"
+
+namespace vireon {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Samples read from the file per step.
+constexpr size_t kReadChunk = 8192;
+
+std::string Quoted(const fs::path& p) {
+    std::string text = p.string();
+    text.insert(text.begin(), '"');
+    text.push_back('"');
+    return text;
+}
+
+std::string RateText(double rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", rate);
+    return text;
+}
+
+// The start every piece is dated from: the file's, or 2000-01-01 00:00 when the
+// file states none the raw header can hold (years 2000..2099).
+std::time_t StartSeconds(const std::optional<std::tm>& start, bool& dated) {
+    std::tm t{};
+    dated = start && start->tm_year >= 100 && start->tm_year <= 199 && start->tm_mon >= 0 &&
+            start->tm_mon <= 11 && start->tm_mday >= 1 && start->tm_mday <= 31;
+    if (dated) {
+        t = *start;
+    } else {
+        t.tm_year = 100;
+        t.tm_mday = 1;
+    }
+    t.tm_isdst = 0;
+    return timegm(&t);
+}
+
+RawRecordHeader PieceHeader(std::time_t when) {
+    std::tm t{};
+    gmtime_r(&when, &t);
+    RawRecordHeader h;
+    h.month = static_cast<float>(t.tm_mon + 1);
+    h.day = static_cast<float>(t.tm_mday);
+    h.hour = static_cast<float>(t.tm_hour);
+    h.minute = static_cast<float>(t.tm_min);
+    h.year = static_cast<float>(t.tm_year + 1900 - 2000);
+    // No recorder measured this piece: no heart rate or SDNN of its own, and the
+    // ST level at its zero.
+    h.heartRate = 0;
+    h.sdnn = 0;
+    h.stLevel = 655;
+    return h;
+}
+
+struct SrcDeleter {
+    void operator()(SRC_STATE* s) const { src_delete(s); }
+};
+
+// Collects 125-per-second millivolt values into pieces.
+class PieceCutter {
+public:
+    PieceCutter(std::time_t start, int64_t expectedPieces, const std::function<bool(EcgPiece&&)>& onPiece)
+        : start_(start), expectedPieces_(expectedPieces), onPiece_(onPiece) {
+        piece_.samples.reserve(kPieceSamples);
+    }
+
+    // False once the receiver wants no more.
+    bool Add(double millivolts) {
+        double count = std::nearbyint(kZeroMillivoltCount + millivolts * kCountsPerMillivolt);
+        if (std::isnan(count)) {
+            count = kZeroMillivoltCount;
+            ++piece_.clipped;
+        } else if (count < 0 || count > 4095) {
+            count = std::clamp(count, 0.0, 4095.0);
+            ++piece_.clipped;
+        }
+        piece_.samples.push_back(static_cast<float>(count));
+        if (static_cast<int64_t>(piece_.samples.size()) < kPieceSamples) return true;
+        piece_.index = pieces_;
+        piece_.offsetSeconds =
+            static_cast<int64_t>(pieces_) * (kPieceSamples / static_cast<int64_t>(kPieceRate));
+        piece_.header = PieceHeader(start_ + piece_.offsetSeconds);
+        piece_.expectedPieces = expectedPieces_;
+        clipped_ += piece_.clipped;
+        ++pieces_;
+        EcgPiece done = std::move(piece_);
+        piece_ = EcgPiece{};
+        piece_.samples.reserve(kPieceSamples);
+        return onPiece_(std::move(done));
+    }
+
+    // A sample the file marks as missing, counted with the clipped ones.
+    void CountMissing() { ++piece_.clipped; }
+
+    int Pieces() const { return pieces_; }
+    int64_t Clipped() const { return clipped_; }
+    int64_t Pending() const { return static_cast<int64_t>(piece_.samples.size()); }
+
+private:
+    std::time_t start_;
+    int64_t expectedPieces_;
+    const std::function<bool(EcgPiece&&)>& onPiece_;
+    EcgPiece piece_;
+    int pieces_ = 0;
+    int64_t clipped_ = 0;
+};
+
+// Streams the lead through the band-limited resampler (or unchanged at 125 per
+// second) into the cutter. False on a read or resampler error (`error` says which).
+bool StreamLead(SignalFile& file, size_t lead, double unitToMv, PieceCutter& cutter, std::string& error) {
+    const double rate = file.Leads()[lead].rate;
+    std::vector<double> in(kReadChunk);
+    const bool same = rate == kPieceRate;
+    std::unique_ptr<SRC_STATE, SrcDeleter> src;
+    std::vector<float> srcIn, srcOut;
+    const double ratio = kPieceRate / rate;
+    if (!same) {
+        int srcError = 0;
+        // The medium sinc converter: 121 dB of stop-band rejection and a flat pass
+        // band to 90 % of the new Nyquist rate (56 Hz), far below the 12-bit
+        // quantisation and above the ECG's content, at a third of the best
+        // converter's cost.
+        src.reset(src_new(SRC_SINC_MEDIUM_QUALITY, 1, &srcError));
+        if (!src) {
+            error = std::string("cannot be resampled (") + src_strerror(srcError) + ")";
+            return false;
+        }
+        srcOut.resize(static_cast<size_t>(kReadChunk * ratio) + 64);
+    }
+    bool more = true;
+    bool ended = false;
+    float last = 0.0f;
+    while (more && !ended) {
+        const int64_t got = file.Read(lead, in);
+        if (got < 0) {
+            error = "cannot be read to its end" +
+                    (file.ReadProblem().empty() ? std::string() : " (" + file.ReadProblem() + ")");
+            return false;
+        }
+        ended = got == 0;
+        if (same) {
+            for (int64_t i = 0; i < got && more; ++i)
+                more = cutter.Add(in[static_cast<size_t>(i)] * unitToMv);
+            continue;
+        }
+        srcIn.resize(static_cast<size_t>(got));
+        // A missing sample (not a number) would spread through the filter: the
+        // last value stands in for it.
+        for (int64_t i = 0; i < got; ++i) {
+            const double v = in[static_cast<size_t>(i)];
+            if (std::isnan(v))
+                cutter.CountMissing();
+            else
+                last = static_cast<float>(v * unitToMv);
+            srcIn[static_cast<size_t>(i)] = last;
+        }
+        SRC_DATA data{};
+        data.data_in = srcIn.data();
+        data.input_frames = static_cast<long>(srcIn.size());
+        data.src_ratio = ratio;
+        data.end_of_input = ended ? 1 : 0;
+        // Runs until the input is used up and, at the end, the filter emptied.
+        while (more) {
+            data.data_out = srcOut.data();
+            data.output_frames = static_cast<long>(srcOut.size());
+            const int srcError = src_process(src.get(), &data);
+            if (srcError != 0) {
+                error = std::string("cannot be resampled (") + src_strerror(srcError) + ")";
+                return false;
+            }
+            for (long i = 0; i < data.output_frames_gen && more; ++i)
+                more = cutter.Add(srcOut[static_cast<size_t>(i)]);
+            data.data_in += data.input_frames_used;
+            data.input_frames -= data.input_frames_used;
+            if (data.input_frames == 0 && (!ended || data.output_frames_gen == 0)) break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string DurationText(int64_t seconds) {
+    if (seconds < 60) return std::to_string(seconds) + " s";
+    return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
+}
+
+EcgFileSummary ReadEcgPieces(const fs::path& path, const EcgFileOptions& options,
+                             const std::function<bool(EcgPiece&&)>& onPiece) {
+    EcgFileSummary summary;
+    std::unique_ptr<SignalFile> file = SignalFile::Open(path, summary.error);
+    if (!file) return summary;
+    summary.format = file->Format();
+    const std::optional<size_t> lead = ChooseLead(file->Leads(), options.lead, summary.error);
+    if (!lead) return summary;
+    const SignalLead& chosen = file->Leads()[*lead];
+    summary.lead = chosen.label;
+    summary.sourceRate = chosen.rate;
+    const std::optional<double> unitToMv = MillivoltsPerUnit(chosen.unit);
+    if (!unitToMv) {
+        summary.error = "has lead \"" + chosen.label + "\" in \"" + chosen.unit + "\", not in volts";
+        return summary;
+    }
+    if (!(chosen.rate >= kMinimumSourceRate)) {
+        summary.error = "has lead \"" + chosen.label + "\" sampled at " + RateText(chosen.rate) +
+                        " per second; at least " + RateText(kMinimumSourceRate) + " per second are needed";
+        return summary;
+    }
+    const auto expected =
+        static_cast<int64_t>(static_cast<double>(chosen.samples) * kPieceRate / chosen.rate);
+    const auto tooShort = [&](int64_t samples) {
+        return "is too short: " + DurationText(samples / static_cast<int64_t>(kPieceRate)) +
+               " of ECG in lead \"" + chosen.label + "\", five minutes needed";
+    };
+    if (chosen.samples > 0 && expected < kPieceSamples) {
+        summary.error = tooShort(expected);
+        return summary;
+    }
+
+    const std::time_t start = StartSeconds(file->Start(), summary.dated);
+    if (!summary.dated)
+        summary.notes.push_back(Quoted(path) +
+                                " states no start date in the years 2000 to 2099: its records are "
+                                "dated from 2000/01/01 00:00.");
+    PieceCutter cutter(start, expected / kPieceSamples, onPiece);
+    if (!StreamLead(*file, *lead, *unitToMv, cutter, summary.error)) return summary;
+    summary.pieces = cutter.Pieces();
+    summary.clipped = cutter.Clipped();
+    summary.leftOutSamples = cutter.Pending();
+    if (summary.pieces == 0) {
+        summary.error = tooShort(summary.leftOutSamples);
+        return summary;
+    }
+    if (summary.leftOutSamples > 0)
+        summary.notes.push_back(
+            "The last " + DurationText(summary.leftOutSamples / static_cast<int64_t>(kPieceRate)) + " of " +
+            Quoted(path) + " were left out: shorter than one five-minute piece.");
+    return summary;
+}
+
+}  // namespace vireon
