@@ -12,7 +12,7 @@ namespace {
 using namespace res;
 using T = CommandTarget;
 
-constexpr std::array<CommandEntry, 24> kCommands{{
+constexpr std::array<CommandEntry, 25> kCommands{{
     {kCmdNewUser, "&New", "Create new user", T::RecordList, kCmdNewUser, ""},
     {kCmdModifyUser, "&Modify", "Modify selected user", T::RecordList, kCmdModifyUser, ""},
     {kCmdDeleteUser, "&Delete", "Delete selected user", T::RecordList, kCmdDeleteUser, ""},
