@@ -1,15 +1,18 @@
 #pragma once
-// Work arrays of the stages. Every array starts zero-filled and reports
-// allocation failure instead of throwing.
+// Work arrays of the stages. An array starts zero-filled unless it is asked for
+// with kUnfilled (for arrays whose entries are all written before they are
+// read), and reports allocation failure instead of throwing.
 //
-// During SignalProcess the stages take their arrays from one Workspace reserved
-// for the call (stack order: an array is returned when its WorkBuffer goes out
-// of scope), so the memory is touched once instead of once per stage. Without a
-// workspace, or when it is used up, an array comes from the heap.
+// During SignalProcess the stages take their arrays from one Workspace per
+// thread, kept from call to call and grown when an input needs more (stack
+// order: an array is returned when its WorkBuffer goes out of scope). Memory a
+// call does not use is never touched. Without a workspace, or when it is used
+// up, an array comes from the heap.
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace vexa {
 
@@ -18,15 +21,24 @@ std::unique_ptr<T[]> TryAllocate(size_t count) {
     return std::unique_ptr<T[]>(new (std::nothrow) T[count == 0 ? 1 : count]());
 }
 
+// Asks a WorkBuffer for an array whose entries are left as they are.
+struct Unfilled {};
+inline constexpr Unfilled kUnfilled{};
+
 class Workspace {
 public:
-    // Reserves `bytes`; false when they cannot be allocated.
+    // Makes room for at least `bytes`, keeping a larger store; false when they
+    // cannot be allocated (the store is then as it was). Nothing is in use after.
     bool Reserve(size_t bytes) {
-        store_.reset(new (std::nothrow) unsigned char[bytes]);
-        size_ = store_ ? bytes : 0;
         used_ = 0;
-        return static_cast<bool>(store_);
+        if (store_ && size_ >= bytes) return true;
+        std::unique_ptr<unsigned char[]> grown(new (std::nothrow) unsigned char[bytes]);
+        if (!grown) return false;
+        store_ = std::move(grown);
+        size_ = bytes;
+        return true;
     }
+    size_t Size() const { return size_; }
     // A block of `bytes` (64-byte aligned) or nullptr; `mark` is what Release needs.
     void* Take(size_t bytes, size_t& mark) {
         mark = used_;
@@ -46,17 +58,19 @@ private:
 template <typename T>
 class WorkBuffer {
 public:
-    WorkBuffer(Workspace* workspace, size_t count) {
+    WorkBuffer(Workspace* workspace, size_t count) : WorkBuffer(workspace, count, kUnfilled) {
+        if (data_) std::memset(static_cast<void*>(data_), 0, (count == 0 ? 1 : count) * sizeof(T));
+    }
+    WorkBuffer(Workspace* workspace, size_t count, Unfilled) {
         const size_t n = count == 0 ? 1 : count;
         if (workspace && n <= static_cast<size_t>(-1) / sizeof(T)) {
             data_ = static_cast<T*>(workspace->Take(n * sizeof(T), mark_));
             if (data_) {
                 workspace_ = workspace;
-                std::memset(static_cast<void*>(data_), 0, n * sizeof(T));
                 return;
             }
         }
-        heap_ = TryAllocate<T>(n);
+        heap_.reset(new (std::nothrow) T[n]);
         data_ = heap_.get();
     }
     ~WorkBuffer() {
