@@ -22,6 +22,7 @@
 #include "vexa/Diffusion.h"
 #include "vexa/SignalRoutines.h"
 #include "vexa/VexaI.h"
+#include "vexa/WorkBuffer.h"
 #include "vireon/record/RawRecordFile.h"
 
 namespace {
@@ -50,14 +51,20 @@ public:
     using CVexaI::Filter;
     using CVexaI::RemoveBaseline;
     using CVexaI::Uncompression;
+    // The stages take their arrays from a work area, as inside SignalProcess.
     void Set(int n, float gain) {
         m_nSamples = n;
         m_fGain = gain;
+        if (workspace_.Reserve(8 * (2 * static_cast<size_t>(n) + 64) * sizeof(float) + 8 * 10000 * 8))
+            m_pWorkspace = &workspace_;
     }
     void SetBeats(const std::vector<int>& beats) {
         m_nBeatCount = static_cast<int>(beats.size());
         std::copy(beats.begin(), beats.end(), m_pBeatPos);
     }
+
+private:
+    vexa::Workspace workspace_;
 };
 
 constexpr float kGain = 0.075f;
