@@ -60,10 +60,14 @@ int CVexaI::SignalProcess(float* in, float* out, int n, float gain) {
     std::fill_n(m_pBeatType, m_nCapacity, vexa::kBeatNonNormal);
 
     // One work area per thread, kept for the next call: the peak is QRS detection
-    // with seven arrays of 2n floats, plus the beat-sized tables. Without it the
-    // stages allocate for themselves.
+    // with seven arrays of 2n floats (six of its own and one of the morphology),
+    // or six and the two beat-sized tables of the threshold estimate; the
+    // classification's tables take at most 32 bytes a beat. Each array may lose
+    // 64 bytes to alignment. Without it the stages allocate for themselves.
     thread_local vexa::Workspace workspace;
-    const size_t bytes = 8 * (total + 64) * sizeof(float) + 8 * static_cast<size_t>(m_nCapacity) * 8;
+    const size_t array = total * sizeof(float) + 64;
+    const size_t beats = static_cast<size_t>(m_nCapacity);
+    const size_t bytes = 6 * array + std::max(array, 2 * (beats * 4 + 64)) + 32 * beats + 8 * 64;
     struct Use {
         CVexaI& self;
         ~Use() { self.m_pWorkspace = nullptr; }
