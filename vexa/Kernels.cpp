@@ -138,11 +138,20 @@ constexpr int kDiffusionBlock = 2048;
 constexpr int kDiffusionGroup = 200;
 
 using DiffusionRowFn = void (*)(const float* src, float* dst, const float* g, int count);
+// Two passes in one sweep (see DiffusionPairAvx512): positions relative to the
+// buffers, pass one over loA..hiA, pass two over loB..hiB.
+using DiffusionPairFn = void (*)(const float* src, float* dst, const float* g, int loA, int hiA, int loB,
+                                 int hiB);
+
+// Room before and after the block in each buffer, for whole-vector reads.
+constexpr int kDiffusionPad = 32;
 
 VEXA_INLINE void DiffusionBody(float* x, float* t, const float* g, int first, int last, int passes,
-                               DiffusionRowFn row) {
-    alignas(64) float bufA[kDiffusionBlock + 2 * kDiffusionGroup + 2];
-    alignas(64) float bufB[kDiffusionBlock + 2 * kDiffusionGroup + 2];
+                               DiffusionRowFn row, DiffusionPairFn pair = nullptr) {
+    alignas(64) float storeA[kDiffusionBlock + 2 * kDiffusionGroup + 2 + 2 * kDiffusionPad];
+    alignas(64) float storeB[kDiffusionBlock + 2 * kDiffusionGroup + 2 + 2 * kDiffusionPad];
+    float* const bufA = storeA + kDiffusionPad;
+    float* const bufB = storeB + kDiffusionPad;
     for (int done = 0; done < passes;) {
         const int group = passes - done < kDiffusionGroup ? passes - done : kDiffusionGroup;
         for (int b0 = first; b0 <= last; b0 += kDiffusionBlock) {
@@ -154,10 +163,18 @@ VEXA_INLINE void DiffusionBody(float* x, float* t, const float* g, int first, in
             std::memcpy(bufB, x + s, bytes);
             float* cur = bufA;
             float* next = bufB;
-            for (int p = 1; p <= group; ++p) {
+            for (int p = 1; p <= group;) {
                 const int lo = s == first - 1 ? first : s + p;
                 const int hi = e == last + 1 ? last : e - p;
-                row(cur + (lo - s), next + (lo - s), g + lo, hi - lo + 1);
+                if (pair && p + 1 <= group) {
+                    const int lo2 = s == first - 1 ? first : s + p + 1;
+                    const int hi2 = e == last + 1 ? last : e - p - 1;
+                    pair(cur, next, g + s, lo - s, hi - s, lo2 - s, hi2 - s);
+                    p += 2;
+                } else {
+                    row(cur + (lo - s), next + (lo - s), g + lo, hi - lo + 1);
+                    ++p;
+                }
                 float* swap = cur;
                 cur = next;
                 next = swap;
@@ -327,6 +344,105 @@ VEXA_AVX2 void LowPassAvx2(const float* u, const float* c, float* x, int total) 
 }
 VEXA_AVX2 void WaveletAvx2(const float* in, float* out) { WaveletBody(in, out); }
 
+// ---- AVX-512 set: the AVX2 set with the diffusion two passes per sweep ----
+
+#define VEXA_AVX512 __attribute__((target("avx2,avx512f")))
+
+VEXA_AVX512 VEXA_INLINE __mmask16 Lanes16(__m512i pos, int lo, int hi) {
+    return _mm512_cmpge_epi32_mask(pos, _mm512_set1_epi32(lo)) &
+           _mm512_cmple_epi32_mask(pos, _mm512_set1_epi32(hi));
+}
+
+// One diffusion update of 16 samples from their left and right neighbours.
+VEXA_AVX512 VEXA_INLINE __m512 Diffuse16(__m512 l, __m512 xi, __m512 r, __m512 gi) {
+    const __m512 right = _mm512_mul_ps(gi, _mm512_sub_ps(r, xi));
+    const __m512 left = _mm512_mul_ps(gi, _mm512_sub_ps(xi, l));
+    return _mm512_add_ps(xi, _mm512_mul_ps(_mm512_set1_ps(0.1f), _mm512_sub_ps(right, left)));
+}
+
+// Lanes 16-n..15 of lo followed by lanes 0..15-n of hi.
+#define VEXA_SHIFTED(hi, lo, n)                                                                            \
+    _mm512_castsi512_ps(_mm512_maskz_alignr_epi32(static_cast<__mmask16>(0xFFFF), _mm512_castps_si512(hi), \
+                                                  _mm512_castps_si512(lo), n))
+
+// Two passes in one sweep: pass one (src to mid over loA..hiA) stays in
+// registers, and pass two (mid to dst over loB..hiB, inside loA-1..hiA+1)
+// follows one vector behind, reading its neighbours from the last three
+// vectors of pass one. Mid outside loA..hiA is src. Each value is the same
+// expression of the same operands as in two separate passes. Vectors at the
+// edges read and write only the lanes inside their ranges.
+// The last three vectors of pass one.
+struct PairState {
+    __m512 before;
+    __m512 prev;
+    __m512 gprev;
+};
+
+// Pass one at j..j+15 (lanes outside loA..hiA keep src) and pass two at
+// j-16..j-1, each reading and writing only the lanes inside its range.
+VEXA_AVX512 VEXA_INLINE void PairEdgeStep(const float* src, float* dst, const float* g, int loA, int hiA,
+                                          int loB, int hiB, int j, PairState& st) {
+    const __m512i pos = _mm512_add_epi32(
+        _mm512_set1_epi32(j), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __mmask16 inA = Lanes16(pos, loA, hiA);
+    const __m512 xi = _mm512_maskz_loadu_ps(Lanes16(pos, loA - 1, hiA + 1), src + j);
+    const __m512 gi = _mm512_maskz_loadu_ps(inA, g + j);
+    const __m512 l = _mm512_maskz_loadu_ps(inA, src + j - 1);
+    const __m512 r = _mm512_maskz_loadu_ps(inA, src + j + 1);
+    const __m512 cur = _mm512_mask_blend_ps(inA, xi, Diffuse16(l, xi, r, gi));
+    if (j > loA) {
+        const __mmask16 inB = Lanes16(_mm512_sub_epi32(pos, _mm512_set1_epi32(16)), loB, hiB);
+        _mm512_mask_storeu_ps(dst + j - 16, inB,
+                              Diffuse16(VEXA_SHIFTED(st.prev, st.before, 15), st.prev,
+                                        VEXA_SHIFTED(cur, st.prev, 1), st.gprev));
+    }
+    st.before = st.prev;
+    st.prev = cur;
+    st.gprev = gi;
+}
+
+// Two passes in one sweep: pass one (src to mid over loA..hiA) stays in
+// registers, and pass two (mid to dst over loB..hiB, inside loA-1..hiA+1)
+// follows one vector behind, reading its neighbours from the last three
+// vectors of pass one. Mid outside loA..hiA is src. Each value is the same
+// expression of the same operands as in two separate passes.
+VEXA_AVX512 void DiffusionPairAvx512(const float* src, float* dst, const float* g, int loA, int hiA, int loB,
+                                     int hiB) {
+    // The vector before loA: its last lane is mid at loA-1, which the first
+    // vector of pass two reads; each step moves it on to "before".
+    PairState st{_mm512_setzero_ps(), _mm512_set1_ps(src[loA - 1]), _mm512_setzero_ps()};
+    int j = loA;
+    if (hiA - loA >= 64) {
+        // Edge vectors until pass two's vectors lie inside loB..hiB, then whole
+        // vectors while pass one's do.
+        for (;; j += 16) {
+            PairEdgeStep(src, dst, g, loA, hiA, loB, hiB, j, st);
+            if (j >= loB + 16) break;
+        }
+        for (j += 16; j + 16 <= hiA; j += 16) {
+            const __m512 xi = _mm512_loadu_ps(src + j);
+            const __m512 gi = _mm512_loadu_ps(g + j);
+            const __m512 cur = Diffuse16(_mm512_loadu_ps(src + j - 1), xi, _mm512_loadu_ps(src + j + 1), gi);
+            _mm512_storeu_ps(dst + j - 16, Diffuse16(VEXA_SHIFTED(st.prev, st.before, 15), st.prev,
+                                                     VEXA_SHIFTED(cur, st.prev, 1), st.gprev));
+            st.before = st.prev;
+            st.prev = cur;
+            st.gprev = gi;
+        }
+    }
+    // The rest, until pass two has passed hiB.
+    for (;; j += 16) {
+        PairEdgeStep(src, dst, g, loA, hiA, loB, hiB, j, st);
+        if (j > loA && j - 1 >= hiB) break;
+    }
+}
+
+#undef VEXA_SHIFTED
+
+VEXA_AVX512 void DiffusionAvx512(float* x, float* t, const float* g, int first, int last, int passes) {
+    DiffusionBody(x, t, g, first, last, passes, DiffusionRowAvx2, DiffusionPairAvx512);
+}
+
 #endif  // VEXA_X86
 
 // ---- The choice ----
@@ -336,19 +452,18 @@ bool ForcedBaseline() {
     return v && std::strcmp(v, "1") == 0;
 }
 
+KernelSet Best() {
+    if (ForcedBaseline()) return KernelSet::Baseline;
+    if (CpuHasAvx512()) return KernelSet::Avx512;
+    return CpuHasAvx2() ? KernelSet::Avx2 : KernelSet::Baseline;
+}
+
 std::atomic<int>& Choice() {
-    static std::atomic<int> choice{
-        static_cast<int>(!ForcedBaseline() && CpuHasAvx2() ? KernelSet::Avx2 : KernelSet::Baseline)};
+    static std::atomic<int> choice{static_cast<int>(Best())};
     return choice;
 }
 
-bool Avx2() {
-#if VEXA_X86
-    return Choice().load(std::memory_order_relaxed) == static_cast<int>(KernelSet::Avx2);
-#else
-    return false;
-#endif
-}
+KernelSet Active() { return static_cast<KernelSet>(Choice().load(std::memory_order_relaxed)); }
 
 }  // namespace
 
@@ -360,16 +475,27 @@ bool CpuHasAvx2() {
 #endif
 }
 
+bool CpuHasAvx512() {
+#if VEXA_X86
+    return CpuHasAvx2() && __builtin_cpu_supports("avx512f");
+#else
+    return false;
+#endif
+}
+
 KernelSet ActiveKernels() { return static_cast<KernelSet>(Choice().load(std::memory_order_relaxed)); }
 
 bool UseKernels(KernelSet set) {
     if (set == KernelSet::Avx2 && !CpuHasAvx2()) return false;
+    if (set == KernelSet::Avx512 && !CpuHasAvx512()) return false;
     Choice().store(static_cast<int>(set), std::memory_order_relaxed);
     return true;
 }
 
 #if VEXA_X86
-#define VEXA_DISPATCH(name, ...) return Avx2() ? name##Avx2(__VA_ARGS__) : name##Baseline(__VA_ARGS__)
+// The AVX-512 set differs from the AVX2 set in the diffusion only.
+#define VEXA_DISPATCH(name, ...) \
+    return Active() != KernelSet::Baseline ? name##Avx2(__VA_ARGS__) : name##Baseline(__VA_ARGS__)
 #else
 #define VEXA_DISPATCH(name, ...) return name##Baseline(__VA_ARGS__)
 #endif
@@ -384,6 +510,9 @@ void WindowMaxKernel(const float* x, float* out, int first, int last, int half) 
     VEXA_DISPATCH(WindowMax, x, out, first, last, half);
 }
 void DiffusionKernel(float* x, float* t, const float* g, int first, int last, int passes) {
+#if VEXA_X86
+    if (Active() == KernelSet::Avx512) return DiffusionAvx512(x, t, g, first, last, passes);
+#endif
     VEXA_DISPATCH(Diffusion, x, t, g, first, last, passes);
 }
 void RunningMeanKernel(const float* s, float* e, int first, int last) {

@@ -1,21 +1,22 @@
 #pragma once
-// The inner loops of the stages, built twice: for plain x86-64 and for AVX2.
-// One choice per process picks the set: AVX2 when the processor has it, unless
-// the environment variable VEXA_FORCE_BASELINE is set to 1. Both sets give the
-// same bits: every element sees the same IEEE operations in the same order, and
-// nothing is contracted into fused multiply-adds.
+// The inner loops of the stages, built for plain x86-64, for AVX2 and (the
+// diffusion) for AVX-512. One choice per process picks the set: the widest the
+// processor has, unless the environment variable VEXA_FORCE_BASELINE is set to
+// 1. All sets give the same bits: every element sees the same IEEE operations
+// in the same order, and nothing is contracted into fused multiply-adds.
 namespace vexa {
 
-enum class KernelSet { Baseline, Avx2 };
+enum class KernelSet { Baseline, Avx2, Avx512 };
 
 // The set in use; decided on the first call.
 KernelSet ActiveKernels();
 
-// Whether this processor can run the AVX2 set.
+// Whether this processor can run the AVX2 set, the AVX-512 set.
 bool CpuHasAvx2();
+bool CpuHasAvx512();
 
-// For tests: run with `set` from now on (Avx2 only when the processor has it;
-// returns false and changes nothing otherwise).
+// For tests: run with `set` from now on (Avx2 or Avx512 only when the
+// processor has it; returns false and changes nothing otherwise).
 bool UseKernels(KernelSet set);
 
 // g[i] = (float)ReproducibleExp(-(m[i]*m[i]) / kappa2) for i = first..last.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "vexa/Diffusion.h"
 #include "vexa/Kernels.h"
 #include "vexa/SignalRoutines.h"
 #include "vexa/VexaI.h"
@@ -29,6 +30,26 @@ protected:
     void TearDown() override { vexa::UseKernels(saved_); }
     KernelSet saved_ = vexa::ActiveKernels();
 };
+
+// The sets this processor can run, the baseline first.
+std::vector<KernelSet> AvailableSets() {
+    std::vector<KernelSet> sets = {KernelSet::Baseline};
+    if (vexa::CpuHasAvx2()) sets.push_back(KernelSet::Avx2);
+    if (vexa::CpuHasAvx512()) sets.push_back(KernelSet::Avx512);
+    return sets;
+}
+
+const char* SetName(KernelSet set) {
+    switch (set) {
+        case KernelSet::Baseline:
+            return "baseline";
+        case KernelSet::Avx2:
+            return "AVX2";
+        case KernelSet::Avx512:
+            return "AVX-512";
+    }
+    return "?";
+}
 
 #define SKIP_WITHOUT_AVX2()                                                                        \
     if (!vexa::CpuHasAvx2())                                                                       \
@@ -80,13 +101,11 @@ TEST_F(KernelSets, SampleDigestsOnEachSet) {
     const Case cases[] = {{"mitdb-100-000", 371, 0x909f9f71d4943e08ull},
                           {"mitdb-105-000", 416, 0x1721be688b5fc19dull},
                           {"mitdb-203-000", 421, 0xa90add425dd8ad1aull}};
-    std::vector<KernelSet> sets = {KernelSet::Baseline};
-    if (vexa::CpuHasAvx2()) sets.push_back(KernelSet::Avx2);
-    for (const KernelSet set : sets) {
+    for (const KernelSet set : AvailableSets()) {
         for (const Case& c : cases) {
             const Processed p = Process(std::string(VIREON_SAMPLES) + "/" + c.sample, set);
             EXPECT_EQ(p.beats.size(), c.beats) << c.sample;
-            EXPECT_EQ(Digest(p), c.digest) << c.sample << (set == KernelSet::Avx2 ? " AVX2" : " baseline");
+            EXPECT_EQ(Digest(p), c.digest) << c.sample << " " << SetName(set);
         }
     }
     if (!vexa::CpuHasAvx2()) GTEST_SKIP() << "this processor has no AVX2: the baseline set alone was checked";
@@ -98,13 +117,16 @@ TEST_F(KernelSets, MitdbSignalsAndBeatListsAgree) {
          {"100", "101", "103", "105", "106", "119", "200", "203", "208", "210", "221", "228"}) {
         const std::string file = std::string(VIREON_TEST_DATA) + "/mitdb/mitdb-" + segment + "-000";
         const Processed base = Process(file, KernelSet::Baseline);
-        const Processed avx2 = Process(file, KernelSet::Avx2);
         EXPECT_GT(base.beats.size(), 100u) << segment;
-        EXPECT_EQ(base.beats, avx2.beats) << segment;
-        EXPECT_EQ(base.types, avx2.types) << segment;
-        ASSERT_EQ(base.out.size(), avx2.out.size());
-        EXPECT_EQ(std::memcmp(base.out.data(), avx2.out.data(), base.out.size() * sizeof(float)), 0)
-            << segment;
+        for (const KernelSet set : AvailableSets()) {
+            if (set == KernelSet::Baseline) continue;
+            const Processed wide = Process(file, set);
+            EXPECT_EQ(base.beats, wide.beats) << segment << " " << SetName(set);
+            EXPECT_EQ(base.types, wide.types) << segment << " " << SetName(set);
+            ASSERT_EQ(base.out.size(), wide.out.size());
+            EXPECT_EQ(std::memcmp(base.out.data(), wide.out.data(), base.out.size() * sizeof(float)), 0)
+                << segment << " " << SetName(set);
+        }
     }
 }
 
@@ -130,10 +152,8 @@ std::vector<float> AwkwardValues(size_t n, unsigned seed) {
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST_F(KernelSets, WindowExtremesMatchTheInOrderScan) {
-    std::vector<KernelSet> sets = {KernelSet::Baseline};
-    if (vexa::CpuHasAvx2()) sets.push_back(KernelSet::Avx2);
     const auto x = AwkwardValues(3000, 7);
-    for (const KernelSet set : sets) {
+    for (const KernelSet set : AvailableSets()) {
         ASSERT_TRUE(vexa::UseKernels(set));
         for (int half : {0, 1, 2, 4, 5, 7, 40}) {
             const int first = half;
@@ -152,11 +172,9 @@ TEST_F(KernelSets, WindowExtremesMatchTheInOrderScan) {
 }
 
 TEST_F(KernelSets, ConductionMatchesTheScalarExponential) {
-    std::vector<KernelSet> sets = {KernelSet::Baseline};
-    if (vexa::CpuHasAvx2()) sets.push_back(KernelSet::Avx2);
     auto m = AwkwardValues(2003, 11);
     for (size_t i = 0; i < 200; ++i) m[i] = static_cast<float>(i) * 0.37f;  // a smooth sweep to the tails
-    for (const KernelSet set : sets) {
+    for (const KernelSet set : AvailableSets()) {
         ASSERT_TRUE(vexa::UseKernels(set));
         for (float kappa2 : {16.0f, 400.0f, 8100.0f}) {
             std::vector<float> g(m.size(), -1.0f);
@@ -166,6 +184,38 @@ TEST_F(KernelSets, ConductionMatchesTheScalarExponential) {
             for (size_t i = 1; i + 1 < m.size(); ++i) {
                 const float expected = static_cast<float>(vexa::ReproducibleExp(-(m[i] * m[i]) / kappa2));
                 ASSERT_TRUE(SameBits(g[i], expected)) << "m " << m[i] << " kappa2 " << kappa2;
+            }
+        }
+    }
+}
+
+// The passes in blocks (and two at a time) give the bits of one full pass after
+// another, on lengths around the block and vector sizes, with a fixed sample
+// on either side and awkward values in signal and conduction.
+TEST_F(KernelSets, DiffusionMatchesPassAfterPass) {
+    for (const KernelSet set : AvailableSets()) {
+        ASSERT_TRUE(vexa::UseKernels(set));
+        for (int length : {1, 2, 15, 16, 17, 33, 64, 65, 66, 97, 400, 2047, 2048, 2049, 2450, 5000}) {
+            for (int passes : {1, 2, 3, 8, 200, 202, 401}) {
+                const int first = 5;
+                const int last = first + length - 1;
+                const size_t size = static_cast<size_t>(last) + 6;
+                auto x = AwkwardValues(size, static_cast<unsigned>(length * 31 + passes));
+                auto g = AwkwardValues(size, static_cast<unsigned>(length * 17 + passes));
+                for (float& v : g) v = std::isfinite(v) ? std::fabs(v) / 128.0f : v;
+                // Pass after pass with the plain formula.
+                std::vector<float> want = x, other = x;
+                for (int p = 0; p < passes; ++p) {
+                    vexa::DiffusionStep(want.data(), other.data(), g.data(), first, last);
+                    std::swap(want, other);
+                }
+                std::vector<float> got = x, scratch(size, 0.0f);
+                vexa::DiffusionPasses(got.data(), scratch.data(), g.data(), first, last, passes);
+                // Where two NaNs meet, which one an instruction passes on is up to
+                // the instruction; every other value has its exact bits.
+                for (size_t i = 0; i < size; ++i)
+                    ASSERT_TRUE(SameBits(got[i], want[i]) || (std::isnan(got[i]) && std::isnan(want[i])))
+                        << SetName(set) << " length " << length << " passes " << passes << " i " << i;
             }
         }
     }
@@ -184,7 +234,8 @@ TEST(KernelChoice, EnvironmentForcesTheBaseline) {
         EXPECT_EXIT(
             {
                 unsetenv("VEXA_FORCE_BASELINE");
-                std::exit(vexa::ActiveKernels() == KernelSet::Avx2 ? 0 : 1);
+                const KernelSet widest = vexa::CpuHasAvx512() ? KernelSet::Avx512 : KernelSet::Avx2;
+                std::exit(vexa::ActiveKernels() == widest ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "");
     }
