@@ -1,8 +1,9 @@
 // Edge-preserving smoothing: nonlinear diffusion whose conduction is small
 // where the signal departs from its morphological envelope (the QRS complex).
-#include <cstring>
+#include <algorithm>
 
 #include "vexa/Diffusion.h"
+#include "vexa/Kernels.h"
 #include "vexa/SignalRoutines.h"
 #include "vexa/VexaI.h"
 #include "vexa/WorkBuffer.h"
@@ -31,18 +32,20 @@ float ContrastScale(const float* residual, int first, int last, int total) {
     return bins > 4 ? static_cast<float>(bins) : 4.0f;
 }
 
-// Built for AVX2 and for plain x86-64, chosen at run time; both give the same
-// bits because each element sees the same IEEE operations in the same order.
-__attribute__((target_clones("avx2", "default"))) void DiffusionStep(const float* __restrict src,
-                                                                     float* __restrict dst,
-                                                                     const float* __restrict g, int first,
-                                                                     int last) {
-    // Same arithmetic, in the same order, as the plain loop; contraction is off,
-    // so the vectorised loop gives bit-identical results.
+void DiffusionStep(const float* __restrict src, float* __restrict dst, const float* __restrict g, int first,
+                   int last) {
     for (int i = first; i <= last; ++i) {
         const float xi = src[i];
         dst[i] = xi + 0.1f * (g[i] * (src[i + 1] - xi) - g[i] * (xi - src[i - 1]));
     }
+}
+
+void ConductionFromResidual(const float* m, float* g, float kappa2, int first, int last) {
+    ConductionKernel(m, g, kappa2, first, last);
+}
+
+void DiffusionPasses(float* x, float* t, const float* g, int first, int last, int passes) {
+    DiffusionKernel(x, t, g, first, last, passes);
 }
 
 }  // namespace vexa
@@ -51,15 +54,21 @@ void CVexaI::Anisotropic(float* x) {
     const int total = 2 * m_nSamples;
     if (total <= 10) return;
     const size_t size = static_cast<size_t>(total);
-    vexa::WorkBuffer<float> e(m_pWorkspace, size);
-    vexa::WorkBuffer<float> g(m_pWorkspace, size);
-    vexa::WorkBuffer<float> t(m_pWorkspace, size);
+    vexa::WorkBuffer<float> e(m_pWorkspace, size, vexa::kUnfilled);
+    vexa::WorkBuffer<float> g(m_pWorkspace, size, vexa::kUnfilled);
+    vexa::WorkBuffer<float> t(m_pWorkspace, size, vexa::kUnfilled);
     if (!e || !g || !t) {
         m_bWorkFailed = true;
         return;
     }
     const int first = 5;
     const int last = total - 6;
+    // Only first..last of each array is ever written; the five entries at either
+    // end of E and G are read by the windows and count as zero.
+    for (float* a : {e.get(), g.get()}) {
+        std::fill_n(a, first, 0.0f);
+        std::fill_n(a + last + 1, total - 1 - last, 0.0f);
+    }
 
     // Closing of the opening with an 11-sample element; E and G read as zero
     // outside 5..N-6.
@@ -79,17 +88,8 @@ void CVexaI::Anisotropic(float* x) {
     // Conduction from the largest residual of nine around each sample.
     float* m = t.get();
     vexa::WindowMaxRange(e.get(), m, first, last, 4);
-    for (int i = first; i <= last; ++i) {
-        const float arg = -(m[i] * m[i]) / kappa2;
-        g[i] = static_cast<float>(vexa::ReproducibleExp(arg));
-    }
+    vexa::ConductionFromResidual(m, g.get(), kappa2, first, last);
 
-    // 200 diffusion passes, alternating between x and t; both hold the same
-    // untouched first and last five samples, and after an even number of
-    // passes the result is back in x.
-    std::memcpy(t.get(), x, sizeof(float) * size);
-    for (int pass = 0; pass < 200; pass += 2) {
-        vexa::DiffusionStep(x, t.get(), g.get(), first, last);
-        vexa::DiffusionStep(t.get(), x, g.get(), first, last);
-    }
+    // 200 diffusion passes.
+    vexa::DiffusionPasses(x, t.get(), g.get(), first, last, 200);
 }

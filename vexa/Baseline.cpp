@@ -10,11 +10,11 @@ void CVexaI::RemoveBaseline(float* x, int* beats, int count) {
     const int total = 2 * m_nSamples;
     if (count <= 0 || total <= 0) return;
     const size_t n = static_cast<size_t>(count);
-    vexa::WorkBuffer<float> xsStore(m_pWorkspace, n);
-    vexa::WorkBuffer<float> ysStore(m_pWorkspace, n);
-    vexa::WorkBuffer<float> y2Store(m_pWorkspace, n);
-    vexa::WorkBuffer<float> workStore(m_pWorkspace, n);
-    vexa::WorkBuffer<float> baseline(m_pWorkspace, static_cast<size_t>(total));
+    vexa::WorkBuffer<float> xsStore(m_pWorkspace, n, vexa::kUnfilled);
+    vexa::WorkBuffer<float> ysStore(m_pWorkspace, n, vexa::kUnfilled);
+    vexa::WorkBuffer<float> y2Store(m_pWorkspace, n, vexa::kUnfilled);
+    vexa::WorkBuffer<float> workStore(m_pWorkspace, n, vexa::kUnfilled);
+    vexa::WorkBuffer<float> baseline(m_pWorkspace, static_cast<size_t>(total), vexa::kUnfilled);
     if (!xsStore || !ysStore || !y2Store || !workStore || !baseline) {
         m_bWorkFailed = true;
         return;

@@ -313,7 +313,7 @@ void TypeBeats(const int* dominantPos, const unsigned char* normalBeat, int m, i
 void CVexaI::ArrhythmiaAnalysis(float* x) {
     const int total = 2 * m_nSamples;
     if (m_nBeatCount <= 0 || total <= 0) return;
-    vexa::WorkBuffer<int> labelStore(m_pWorkspace, static_cast<size_t>(m_nCapacity));
+    vexa::WorkBuffer<int> labelStore(m_pWorkspace, static_cast<size_t>(m_nCapacity), vexa::kUnfilled);
     vexa::WorkBuffer<unsigned char> flagStore(m_pWorkspace, static_cast<size_t>(m_nCapacity));
     if (!labelStore || !flagStore) {
         m_bWorkFailed = true;
@@ -334,12 +334,12 @@ void CVexaI::ArrhythmiaAnalysis(float* x) {
 void CVexaI::RRIAnalysis(int dominant, int* labels) {
     std::fill_n(m_pBeatType, m_nCapacity, vexa::kBeatNonNormal);
     const size_t cap = static_cast<size_t>(m_nCapacity);
-    vexa::WorkBuffer<int> posStore(m_pWorkspace, cap);
+    vexa::WorkBuffer<int> posStore(m_pWorkspace, cap, vexa::kUnfilled);
     vexa::WorkBuffer<int> rrStore(m_pWorkspace, cap);
-    vexa::WorkBuffer<int> pairStore(m_pWorkspace, cap);
+    vexa::WorkBuffer<int> pairStore(m_pWorkspace, cap, vexa::kUnfilled);
     vexa::WorkBuffer<unsigned char> normalStore(m_pWorkspace, cap);
     vexa::WorkBuffer<unsigned char> insideStore(m_pWorkspace, cap);
-    vexa::WorkBuffer<int64_t> spanStore(m_pWorkspace, cap);
+    vexa::WorkBuffer<int64_t> spanStore(m_pWorkspace, cap, vexa::kUnfilled);
     if (!posStore || !rrStore || !pairStore || !normalStore || !insideStore || !spanStore) {
         m_bWorkFailed = true;
         return;

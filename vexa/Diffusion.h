@@ -10,4 +10,12 @@ float ContrastScale(const float* residual, int first, int last, int total);
 // for i = first..last. src and dst must not overlap.
 void DiffusionStep(const float* src, float* dst, const float* g, int first, int last);
 
+// g[i] = e^(-(m[i]^2) / kappa2) for i = first..last, by ReproducibleExp.
+void ConductionFromResidual(const float* m, float* g, float kappa2, int first, int last);
+
+// `passes` diffusion passes over x[first..last], each from the result of the
+// one before; the other entries of x are read but never written. t is scratch
+// as long as x (its entries first..last are overwritten).
+void DiffusionPasses(float* x, float* t, const float* g, int first, int last, int passes);
+
 }  // namespace vexa

@@ -1,7 +1,8 @@
 // Conditioning stages: mains notch, offset removal and low-pass; drift removal;
 // and the shared shape routines used by detection and classification.
-#include <cstring>
+#include <algorithm>
 
+#include "vexa/Kernels.h"
 #include "vexa/SignalRoutines.h"
 #include "vexa/VexaI.h"
 #include "vexa/WorkBuffer.h"
@@ -15,11 +16,12 @@ void CVexaI::Filter(float* x) {
     if (total <= 0) return;
 
     // u holds y - 1300 preceded by 25 zeros (nothing before the start).
-    vexa::WorkBuffer<float> buffer(m_pWorkspace, static_cast<size_t>(total) + kTaps - 1);
+    vexa::WorkBuffer<float> buffer(m_pWorkspace, static_cast<size_t>(total) + kTaps - 1, vexa::kUnfilled);
     if (!buffer) {
         m_bWorkFailed = true;
         return;
     }
+    std::fill_n(buffer.get(), kTaps - 1, 0.0f);
     float* u = buffer.get() + (kTaps - 1);
 
     // Notch at 60 Hz on the unfiltered input, gain 1 at 0 Hz.
@@ -33,13 +35,9 @@ void CVexaI::Filter(float* x) {
     }
 
     // x[j] = c0*u[j] + c1*u[j-1] + ... + c25*u[j-25], summed in this order.
-    // Written tap by tap so the loop over j vectorises; each sum keeps its order.
-    for (int j = 0; j < total; ++j) x[j] = kHalf[0] * u[j];
-    for (int k = 1; k < kTaps; ++k) {
-        const float c = k < 13 ? kHalf[k] : kHalf[kTaps - 1 - k];
-        const float* src = u - k;
-        for (int j = 0; j < total; ++j) x[j] += c * src[j];
-    }
+    float c[kTaps];
+    for (int k = 0; k < kTaps; ++k) c[k] = k < 13 ? kHalf[k] : kHalf[kTaps - 1 - k];
+    vexa::LowPassKernel(u, c, x, total);
 }
 
 void CVexaI::AdaptiveHPF(float* x) {

@@ -2,6 +2,7 @@
 // placed at the largest value of the baseline-free detail signal.
 #include <algorithm>
 
+#include "vexa/Kernels.h"
 #include "vexa/SignalRoutines.h"
 #include "vexa/VexaI.h"
 #include "vexa/WorkBuffer.h"
@@ -33,11 +34,36 @@ int PeakInRun(const float* detail, int from, int to) {
     return g;
 }
 
+// Sets the first `head` and the last `tail` entries of a[0..n-1] to zero.
+void ZeroEnds(float* a, int n, int head, int tail) {
+    if (head + tail >= n) {
+        std::fill_n(a, n, 0.0f);
+        return;
+    }
+    std::fill_n(a, head, 0.0f);
+    std::fill_n(a + n - tail, tail, 0.0f);
+}
+
+// Sets the entries of a[0..n-1] that a morphology with an element of 2w+1
+// samples leaves as they are (all but w..n-w-2) to zero.
+void ZeroMorphologyEnds(float* a, int n, int w) {
+    const int lo = w;
+    const int hi = n - w - 2;
+    if (hi < lo) {
+        std::fill_n(a, n, 0.0f);
+        return;
+    }
+    std::fill_n(a, lo, 0.0f);
+    std::fill_n(a + hi + 1, n - 1 - hi, 0.0f);
+}
+
 // Smoothed signal: mean of the 5-sample opening and closing of x. The opening
-// and closing go to the two scratch arrays. False when the morphology cannot
-// allocate its work array.
+// and closing go to the two scratch arrays; their ends read as zero. False when
+// the morphology cannot allocate its work array.
 bool SmoothedSignal(const float* x, int total, float* smooth, float* opened, float* closed,
                     vexa::Workspace* workspace) {
+    ZeroMorphologyEnds(opened, total, 2);
+    ZeroMorphologyEnds(closed, total, 2);
     if (!vexa::MorphOpen(x, opened, total, 2, workspace) || !vexa::MorphClose(x, closed, total, 2, workspace))
         return false;
     for (int i = 0; i < total; ++i) smooth[i] = (opened[i] + closed[i]) / 2.0f;
@@ -46,12 +72,12 @@ bool SmoothedSignal(const float* x, int total, float* smooth, float* opened, flo
 
 // Detail signal: x less its baseline, the 11-sample closing of its opening. It
 // keeps the waves narrower than the element, above all the QRS complex. The
-// scratch arrays are cleared first because the morphology leaves their ends as
-// they are, and the closing and the subtraction read those ends.
+// ends of the scratch arrays are cleared first because the morphology leaves
+// them as they are, and the closing and the subtraction read them.
 bool DetailSignal(const float* x, int total, float* detail, float* opened, float* baseline,
                   vexa::Workspace* workspace) {
-    std::fill_n(opened, total, 0.0f);
-    std::fill_n(baseline, total, 0.0f);
+    ZeroMorphologyEnds(opened, total, 5);
+    ZeroMorphologyEnds(baseline, total, 5);
     if (!vexa::MorphOpen(x, opened, total, 5, workspace) ||
         !vexa::MorphClose(opened, baseline, total, 5, workspace))
         return false;
@@ -64,34 +90,6 @@ void SlopeEnergy(const float* smooth, int total, float* energy) {
     for (int i = 2; i <= total - 3; ++i) {
         const float d = (smooth[i + 2] - smooth[i - 2]) + 4.0f * (smooth[i + 1] - smooth[i - 1]);
         energy[i] = d * d * 0.027777778f;
-    }
-}
-
-// Running mean of the last 30 slope-energy values (fewer at the start),
-// each window summed in double in the order s[i], s[i-1], ... and rounded to
-// float. Done in chunks so the sums of neighbouring windows run side by side.
-void RunningMean(const float* s, float* e, int first, int last) {
-    constexpr int kLen = 30;
-    constexpr int kChunk = 512;
-    double acc[kChunk];
-    for (int i0 = first; i0 <= last; i0 += kChunk) {
-        const int count = std::min(kChunk, last - i0 + 1);
-        if (i0 < kLen) {
-            for (int c = 0; c < count; ++c) {
-                const int i = i0 + c;
-                double sum = 0.0;
-                int values = 0;
-                for (int k = 0; k < kLen && i - k >= 0; ++k, ++values) sum += s[i - k];
-                e[i] = static_cast<float>(sum / values);
-            }
-            continue;
-        }
-        for (int c = 0; c < count; ++c) acc[c] = 0.0;
-        for (int k = 0; k < kLen; ++k) {
-            const float* src = s + i0 - k;
-            for (int c = 0; c < count; ++c) acc[c] += src[c];
-        }
-        for (int c = 0; c < count; ++c) e[i0 + c] = static_cast<float>(acc[c] / kLen);
     }
 }
 
@@ -248,17 +246,19 @@ void CVexaI::DetectQRS(float* x) {
     m_nBeatCount = 0;
     if (total <= 0) return;
     const size_t size = static_cast<size_t>(total);
-    vexa::WorkBuffer<float> smooth(m_pWorkspace, size);
-    vexa::WorkBuffer<float> detail(m_pWorkspace, size);
-    vexa::WorkBuffer<float> feature(m_pWorkspace, size);
+    // Every array is written before it is read; the entries a stage leaves
+    // unwritten are cleared where they are read as zero.
+    vexa::WorkBuffer<float> smooth(m_pWorkspace, size, vexa::kUnfilled);
+    vexa::WorkBuffer<float> detail(m_pWorkspace, size, vexa::kUnfilled);
+    vexa::WorkBuffer<float> feature(m_pWorkspace, size, vexa::kUnfilled);
     // Three scratch arrays for intermediate results. Each takes a new meaning
     // once its earlier content is used up, to keep the memory at six arrays:
     //   scratch1: 5-sample opening, then 11-sample opening, then mean slope energy;
     //   scratch2: 5-sample closing, then baseline, then the threshold table;
     //   scratch3: slope energy.
-    vexa::WorkBuffer<float> scratch1(m_pWorkspace, size);
-    vexa::WorkBuffer<float> scratch2(m_pWorkspace, size);
-    vexa::WorkBuffer<float> scratch3(m_pWorkspace, size);
+    vexa::WorkBuffer<float> scratch1(m_pWorkspace, size, vexa::kUnfilled);
+    vexa::WorkBuffer<float> scratch2(m_pWorkspace, size, vexa::kUnfilled);
+    vexa::WorkBuffer<float> scratch3(m_pWorkspace, size, vexa::kUnfilled);
     if (!smooth || !detail || !feature || !scratch1 || !scratch2 || !scratch3) {
         m_bWorkFailed = true;
         return;
@@ -273,11 +273,17 @@ void CVexaI::DetectQRS(float* x) {
         return;
     }
 
+    // The detail, slope energy and feature are written away from the ends only.
+    ZeroEnds(detail.get(), total, 5, 5);
     float* energy = scratch3.get();
+    ZeroEnds(energy, total, 2, 2);
     SlopeEnergy(smooth.get(), total, energy);
     float* meanEnergy = scratch1.get();  // the openings are used up
-    std::fill_n(meanEnergy, size, 0.0f);
-    RunningMean(energy, meanEnergy, 2, total - 3);
+    ZeroEnds(meanEnergy, total, 2, 2);
+    // Running mean of the last 30 slope-energy values (fewer at the start), each
+    // window summed in double in the order s[i], s[i-1], ... and rounded to float.
+    vexa::RunningMeanKernel(energy, meanEnergy, 2, total - 3);
+    ZeroEnds(feature.get(), total, 43, 2);
     RiseFeature(meanEnergy, total, feature.get());
 
     // A threshold per 60-second block; a block without candidates keeps the

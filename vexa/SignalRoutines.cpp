@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "vexa/Kernels.h"
 #include "vexa/WorkBuffer.h"
 
 namespace vexa {
@@ -25,30 +26,6 @@ float WindowMax(const float* v, int count) {
 
 namespace {
 
-constexpr int kRangeChunk = 256;
-
-// Chunks of centres side by side; per centre the values are taken in window
-// order starting from the same initial value as WindowMin / WindowMax.
-template <bool kMin>
-void WindowRange(const float* x, float* out, int first, int last, int half) {
-    float acc[kRangeChunk];
-    const int width = 2 * half + 1;
-    for (int i0 = first; i0 <= last; i0 += kRangeChunk) {
-        const int count = last - i0 + 1 < kRangeChunk ? last - i0 + 1 : kRangeChunk;
-        for (int c = 0; c < count; ++c) acc[c] = kMin ? 10000.0f : -10000.0f;
-        for (int k = 0; k < width; ++k) {
-            const float* v = x + i0 - half + k;
-            for (int c = 0; c < count; ++c) {
-                if constexpr (kMin)
-                    acc[c] = v[c] < acc[c] ? v[c] : acc[c];
-                else
-                    acc[c] = v[c] > acc[c] ? v[c] : acc[c];
-            }
-        }
-        for (int c = 0; c < count; ++c) out[i0 + c] = acc[c];
-    }
-}
-
 // First pass over the centres w..n-w-2 (min for an opening, max for a
 // closing), then the second pass with the other operation, its windows limited
 // to the entries the first pass computed.
@@ -57,9 +34,12 @@ bool Morph(const float* x, float* out, int n, int w, Workspace* workspace) {
     const int lo = w;
     const int hi = n - w - 2;  // last centre, one short of the last full window
     if (hi < lo) return true;
-    WorkBuffer<float> t(workspace, static_cast<size_t>(n));
+    WorkBuffer<float> t(workspace, static_cast<size_t>(n), kUnfilled);
     if (!t) return false;
-    WindowRange<kOpen>(x, t.get(), lo, hi, w);
+    if constexpr (kOpen)
+        WindowMinKernel(x, t.get(), lo, hi, w);
+    else
+        WindowMaxKernel(x, t.get(), lo, hi, w);
     // Centres whose window reaches outside lo..hi take a shortened window.
     auto edge = [&](int i) {
         const int a = i - w < lo ? lo : i - w;
@@ -73,7 +53,10 @@ bool Morph(const float* x, float* out, int n, int w, Workspace* workspace) {
         return true;
     }
     for (int i = lo; i < innerLo; ++i) edge(i);
-    WindowRange<!kOpen>(t.get(), out, innerLo, innerHi, w);
+    if constexpr (kOpen)
+        WindowMaxKernel(t.get(), out, innerLo, innerHi, w);
+    else
+        WindowMinKernel(t.get(), out, innerLo, innerHi, w);
     for (int i = innerHi + 1; i <= hi; ++i) edge(i);
     return true;
 }
@@ -81,11 +64,11 @@ bool Morph(const float* x, float* out, int n, int w, Workspace* workspace) {
 }  // namespace
 
 void WindowMinRange(const float* x, float* out, int first, int last, int half) {
-    WindowRange<true>(x, out, first, last, half);
+    WindowMinKernel(x, out, first, last, half);
 }
 
 void WindowMaxRange(const float* x, float* out, int first, int last, int half) {
-    WindowRange<false>(x, out, first, last, half);
+    WindowMaxKernel(x, out, first, last, half);
 }
 
 bool MorphOpen(const float* x, float* out, int n, int w, Workspace* workspace) {
@@ -123,14 +106,7 @@ float CorrelationCoefficient(const float* a, const float* b, int count) {
     return static_cast<float>(num >= 0 ? r : -r);
 }
 
-void WaveletTransform(const float* in, float* out) {
-    static constexpr float kTaps[14] = {1, 3, 6, 10, 11, 9, 4, -4, -9, -11, -10, -6, -3, -1};
-    for (int i = 0; i < 150; ++i) {
-        float sum = 0.0f;
-        for (int k = 0; k <= 13 && i - k >= 0; ++k) sum += kTaps[k] * in[i - k];
-        out[i] = sum / 32.0f;
-    }
-}
+void WaveletTransform(const float* in, float* out) { WaveletKernel(in, out); }
 
 double ReproducibleExp(double x) {
     if (std::isnan(x)) return x;

@@ -9,8 +9,8 @@ float WindowMin(const float* v, int count);
 float WindowMax(const float* v, int count);
 
 // out[i] = WindowMin(x + i - half, 2*half + 1) for i = first..last, and the
-// same for WindowMax; the windows are scanned in the same order, so the results
-// are exactly those of the single-window routines, computed many at a time.
+// same for WindowMax: exactly those results (the leftmost extreme, NaN skipped),
+// computed with a fixed number of comparisons per sample.
 void WindowMinRange(const float* x, float* out, int first, int last, int half);
 void WindowMaxRange(const float* x, float* out, int first, int last, int half);
 

@@ -59,11 +59,15 @@ int CVexaI::SignalProcess(float* in, float* out, int n, float gain) {
     }
     std::fill_n(m_pBeatType, m_nCapacity, vexa::kBeatNonNormal);
 
-    // One reservation for the whole call: the peak is QRS detection with seven
-    // arrays of 2n floats, plus the beat-sized tables. Without it the stages
-    // allocate for themselves.
-    vexa::Workspace workspace;
-    const size_t bytes = 8 * (total + 64) * sizeof(float) + 8 * static_cast<size_t>(m_nCapacity) * 8;
+    // One work area per thread, kept for the next call: the peak is QRS detection
+    // with seven arrays of 2n floats (six of its own and one of the morphology),
+    // or six and the two beat-sized tables of the threshold estimate; the
+    // classification's tables take at most 32 bytes a beat. Each array may lose
+    // 64 bytes to alignment. Without it the stages allocate for themselves.
+    thread_local vexa::Workspace workspace;
+    const size_t array = total * sizeof(float) + 64;
+    const size_t beats = static_cast<size_t>(m_nCapacity);
+    const size_t bytes = 6 * array + std::max(array, 2 * (beats * 4 + 64)) + 32 * beats + 8 * 64;
     struct Use {
         CVexaI& self;
         ~Use() { self.m_pWorkspace = nullptr; }
@@ -109,13 +113,17 @@ void CVexaI::Uncompression(float* in, float* out) {
     const int total = 2 * n;
     // z: the input with a zero inserted before every sample, preceded by five
     // zeros so every output sample takes all six taps.
-    vexa::WorkBuffer<float> z(m_pWorkspace, static_cast<size_t>(total) + 5);
+    vexa::WorkBuffer<float> z(m_pWorkspace, static_cast<size_t>(total) + 5, vexa::kUnfilled);
     if (!z) {
         m_bWorkFailed = true;
         return;
     }
     float* zs = z.get() + 5;
-    for (int i = 0; i < n; ++i) zs[2 * i + 1] = in[i];
+    for (int i = -5; i < 0; ++i) zs[i] = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        zs[2 * i] = 0.0f;
+        zs[2 * i + 1] = in[i];
+    }
     for (int j = 0; j < total; ++j)
         out[j] = h[0] * zs[j] + h[1] * zs[j - 1] + h[2] * zs[j - 2] + h[3] * zs[j - 3] + h[4] * zs[j - 4] +
                  h[5] * zs[j - 5];
