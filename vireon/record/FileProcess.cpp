@@ -2,6 +2,7 @@
 #include "vireon/record/FileProcess.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -54,7 +55,7 @@ bool WriteDerived(const ProcessedRecording& a, const RecordEntry& entry) {
 }
 
 // The per-file steps: everything up to the derived files on disk.
-FileOutcome ProcessOne(const fs::path& raw, int listIndex, const AnalysisConfig& config, RecordEntry& entry,
+FileOutcome AnalyseOne(const fs::path& raw, int listIndex, const AnalysisConfig& config, RecordEntry& entry,
                        Reporter& reporter) {
     Trace("FileProcessing");
     RawRecord record;
@@ -86,6 +87,19 @@ FileOutcome ProcessOne(const fs::path& raw, int listIndex, const AnalysisConfig&
                 "its analysis files cannot be written in " + fs::path(entry.ecgFile).parent_path().string()};
     }
     return {true, {}};
+}
+
+// The same, with running out of memory anywhere in the analysis (not only inside
+// the signal library) turned into a skipped file: the recording is kept whole and
+// nothing half-written stays behind.
+FileOutcome ProcessOne(const fs::path& raw, int listIndex, const AnalysisConfig& config, RecordEntry& entry,
+                       Reporter& reporter) {
+    try {
+        return AnalyseOne(raw, listIndex, config, entry, reporter);
+    } catch (const std::bad_alloc&) {
+        RemoveDerivedFiles(entry);
+        return {false, "there was not enough memory to analyse it"};
+    }
 }
 
 std::string Quoted(const fs::path& p) {
