@@ -150,10 +150,12 @@ TEST_F(CliRunTest, FilesThatAreNotRawRecordingsAreRefusedAndLeftAsTheyWere) {
 
         EXPECT_TRUE(StateOf(file) == before) << "the file is untouched";
     }
-    // No run read the 200 MB file into memory.
+    // No run read the 200 MB file into memory: such a run would hold more than
+    // 200 MB, while a run that refuses it holds what the program needs to start
+    // (about 10 MB, about 110 MB under the sanitizers).
     rusage usage{};
     ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
-    EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "kB";
+    EXPECT_LT(usage.ru_maxrss, 160 * 1024) << "kB";
     EXPECT_TRUE(fs::is_empty(dir_.Path() / "tmp"));
 }
 
