@@ -122,6 +122,23 @@ void PrintSummary(const std::string& path, const ProcessedRecording& a) {
     }
 }
 
+nlohmann::json AnalysisJson(const ProcessedRecording& analysis) {
+    nlohmann::json out;
+    out["header"] = HeaderJson(analysis.header);
+    out["inputWords"] = analysis.blocks.inputWords;
+    out["beats"] = BeatsJson(analysis);
+    out["offset"] = analysis.blocks.offset;
+    out["length"] = analysis.blocks.length;
+    out["firstBeat"] = analysis.series.firstBeat;
+    out["intervals"] = analysis.series.intervals;
+    out["types"] = analysis.series.types;
+    out["texts"] = TextsJson(analysis.texts);
+    out["hrv"] = HrvJson(analysis.hrv);
+    out["trend"] = analysis.trend;
+    out["spectra"] = SpectraJson(analysis);
+    return out;
+}
+
 void RunOneRaw(const AnalyzeOptions& options, const std::string& rawFile, const AnalysisConfig& config) {
     RawRecord record = LoadRawRecord(rawFile);
     ProcessedRecording analysis;
@@ -141,20 +158,7 @@ void RunOneRaw(const AnalyzeOptions& options, const std::string& rawFile, const 
         PrintSummary(rawFile, analysis);
         return;
     }
-    nlohmann::json out;
-    out["header"] = HeaderJson(analysis.header);
-    out["inputWords"] = analysis.blocks.inputWords;
-    out["beats"] = BeatsJson(analysis);
-    out["offset"] = analysis.blocks.offset;
-    out["length"] = analysis.blocks.length;
-    out["firstBeat"] = analysis.series.firstBeat;
-    out["intervals"] = analysis.series.intervals;
-    out["types"] = analysis.series.types;
-    out["texts"] = TextsJson(analysis.texts);
-    out["hrv"] = HrvJson(analysis.hrv);
-    out["trend"] = analysis.trend;
-    out["spectra"] = SpectraJson(analysis);
-    PrintJson(out);
+    PrintJson(AnalysisJson(analysis));
 }
 
 // A standard ECG file by its name: the extensions of the formats, or a WFDB record
@@ -195,23 +199,6 @@ std::string CsvHeader() {
         line += "," + CsvField(name);
     }
     return line;
-}
-
-nlohmann::json AnalysisJson(const ProcessedRecording& analysis) {
-    nlohmann::json out;
-    out["header"] = HeaderJson(analysis.header);
-    out["inputWords"] = analysis.blocks.inputWords;
-    out["beats"] = BeatsJson(analysis);
-    out["offset"] = analysis.blocks.offset;
-    out["length"] = analysis.blocks.length;
-    out["firstBeat"] = analysis.series.firstBeat;
-    out["intervals"] = analysis.series.intervals;
-    out["types"] = analysis.series.types;
-    out["texts"] = TextsJson(analysis.texts);
-    out["hrv"] = HrvJson(analysis.hrv);
-    out["trend"] = analysis.trend;
-    out["spectra"] = SpectraJson(analysis);
-    return out;
 }
 
 // Analyses one recording of a batch and adds its line, or a problem.

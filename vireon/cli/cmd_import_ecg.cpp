@@ -10,9 +10,9 @@
 
 #include "CliOutput.h"
 #include "CliRegistry.h"
+#include "CliUsers.h"
 #include "vireon/common/WorkFolder.h"
 #include "vireon/ecgfile/EcgImport.h"
-#include "vireon/storage/RecordDatabase.h"
 
 namespace vireon::cli {
 namespace {
@@ -27,15 +27,6 @@ struct ImportEcgOptions {
     std::string lead;
     int jobs = 1;
 };
-
-int32_t FindOwner(const fs::path& database, const std::string& id, Reporter& reporter) {
-    CRecordDatabase db(reporter);
-    if (!db.OpenOrCreate(database)) FailWith("cannot open the database " + database.string());
-    std::optional<UserRecord> user;
-    if (!db.FindUserById(id, user)) FailWith("cannot read the users of " + database.string());
-    if (!user) FailWith("no user with the ID \"" + id + "\"");
-    return user->serialno;
-}
 
 void RunImportEcg(const ImportEcgOptions& options) {
     StderrReporter reporter;

@@ -14,9 +14,9 @@
 
 #include "CliOutput.h"
 #include "CliRegistry.h"
+#include "CliUsers.h"
 #include "vireon/common/WorkFolder.h"
 #include "vireon/record/FileProcess.h"
-#include "vireon/storage/RecordDatabase.h"
 
 namespace vireon::cli {
 namespace {
@@ -31,15 +31,6 @@ struct ProcessOptions {
     int jobs = 1;
     bool json = false;
 };
-
-int32_t FindOwner(const fs::path& database, const std::string& id, Reporter& reporter) {
-    CRecordDatabase db(reporter);
-    if (!db.OpenOrCreate(database)) FailWith("cannot open the database " + database.string());
-    std::optional<UserRecord> user;
-    if (!db.FindUserById(id, user)) FailWith("cannot read the users of " + database.string());
-    if (!user) FailWith("no user with the ID \"" + id + "\"");
-    return user->serialno;
-}
 
 void RunProcess(const ProcessOptions& options) {
     StderrReporter reporter;
