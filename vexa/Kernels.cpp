@@ -219,28 +219,13 @@ void WaveletBaseline(const float* in, float* out) { WaveletBody(in, out); }
 // its bits. Arguments below -708 give results that round to float zero (as the
 // scalar routine's do), NaN gives itself, above 709 infinity.
 VEXA_AVX2 VEXA_INLINE __m256d Exp4(__m256d x) {
-    static constexpr double kInvFactorial[14] = {1.0,
-                                                 1.0,
-                                                 1.0 / 2,
-                                                 1.0 / 6,
-                                                 1.0 / 24,
-                                                 1.0 / 120,
-                                                 1.0 / 720,
-                                                 1.0 / 5040,
-                                                 1.0 / 40320,
-                                                 1.0 / 362880,
-                                                 1.0 / 3628800,
-                                                 1.0 / 39916800,
-                                                 1.0 / 479001600,
-                                                 1.0 / 6227020800.0};
-    const __m256d k = _mm256_round_pd(_mm256_mul_pd(x, _mm256_set1_pd(1.44269504088896338700e+00)),
+    const __m256d k = _mm256_round_pd(_mm256_mul_pd(x, _mm256_set1_pd(kExpInvLn2)),
                                       _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    const __m256d r =
-        _mm256_sub_pd(_mm256_sub_pd(x, _mm256_mul_pd(k, _mm256_set1_pd(6.93147180369123816490e-01))),
-                      _mm256_mul_pd(k, _mm256_set1_pd(1.90821492927058770002e-10)));
-    __m256d sum = _mm256_set1_pd(kInvFactorial[13]);
+    const __m256d r = _mm256_sub_pd(_mm256_sub_pd(x, _mm256_mul_pd(k, _mm256_set1_pd(kExpLn2Hi))),
+                                    _mm256_mul_pd(k, _mm256_set1_pd(kExpLn2Lo)));
+    __m256d sum = _mm256_set1_pd(kExpInvFactorial[13]);
     for (int i = 12; i >= 0; --i)
-        sum = _mm256_add_pd(_mm256_mul_pd(sum, r), _mm256_set1_pd(kInvFactorial[i]));
+        sum = _mm256_add_pd(_mm256_mul_pd(sum, r), _mm256_set1_pd(kExpInvFactorial[i]));
     const __m256i e = _mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(k));
     const __m256i bits = _mm256_slli_epi64(_mm256_add_epi64(e, _mm256_set1_epi64x(1023)), 52);
     __m256d result = _mm256_mul_pd(sum, _mm256_castsi256_pd(bits));

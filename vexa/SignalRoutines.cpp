@@ -112,30 +112,11 @@ double ReproducibleExp(double x) {
     if (std::isnan(x)) return x;
     if (x < -745.0) return 0.0;
     if (x > 709.0) return std::numeric_limits<double>::infinity();
-    // x = k ln2 + r with |r| <= ln2/2; ln2 split so k*kLn2Hi is exact.
-    constexpr double kLn2Hi = 6.93147180369123816490e-01;
-    constexpr double kLn2Lo = 1.90821492927058770002e-10;
-    constexpr double kInvLn2 = 1.44269504088896338700e+00;
-    const double k = std::nearbyint(x * kInvLn2);
-    const double r = (x - k * kLn2Hi) - k * kLn2Lo;
-    // Taylor series to degree 13 by Horner: error far below one unit of a
-    // float result.
-    static constexpr double kInvFactorial[14] = {1.0,
-                                                 1.0,
-                                                 1.0 / 2,
-                                                 1.0 / 6,
-                                                 1.0 / 24,
-                                                 1.0 / 120,
-                                                 1.0 / 720,
-                                                 1.0 / 5040,
-                                                 1.0 / 40320,
-                                                 1.0 / 362880,
-                                                 1.0 / 3628800,
-                                                 1.0 / 39916800,
-                                                 1.0 / 479001600,
-                                                 1.0 / 6227020800.0};
-    double sum = kInvFactorial[13];
-    for (int i = 12; i >= 0; --i) sum = sum * r + kInvFactorial[i];
+    const double k = std::nearbyint(x * kExpInvLn2);
+    const double r = (x - k * kExpLn2Hi) - k * kExpLn2Lo;
+    // Degree 13: error far below one unit of a float result.
+    double sum = kExpInvFactorial[13];
+    for (int i = 12; i >= 0; --i) sum = sum * r + kExpInvFactorial[i];
     const int e = static_cast<int>(k);
     if (e < -1021 || e > 1023) return std::ldexp(sum, e);
     // 2^e exactly, built from its bits.

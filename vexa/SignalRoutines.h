@@ -27,6 +27,27 @@ float CorrelationCoefficient(const float* a, const float* b, int count);
 // The 14-tap beat-shape transform of a 150-sample window.
 void WaveletTransform(const float* in, float* out);
 
+// The constants of ReproducibleExp, shared with its vectorised copies so that
+// every path evaluates the same polynomial: x = k ln2 + r with ln 2 split so that
+// k * kExpLn2Hi is exact, then a Taylor series of degree 13 by Horner.
+inline constexpr double kExpLn2Hi = 6.93147180369123816490e-01;
+inline constexpr double kExpLn2Lo = 1.90821492927058770002e-10;
+inline constexpr double kExpInvLn2 = 1.44269504088896338700e+00;
+inline constexpr double kExpInvFactorial[14] = {1.0,
+                                                1.0,
+                                                1.0 / 2,
+                                                1.0 / 6,
+                                                1.0 / 24,
+                                                1.0 / 120,
+                                                1.0 / 720,
+                                                1.0 / 5040,
+                                                1.0 / 40320,
+                                                1.0 / 362880,
+                                                1.0 / 3628800,
+                                                1.0 / 39916800,
+                                                1.0 / 479001600,
+                                                1.0 / 6227020800.0};
+
 // e^x in double precision by our own arithmetic, so results do not depend on
 // the C library's implementation or the machine's instruction set.
 double ReproducibleExp(double x);
