@@ -2,6 +2,7 @@
 // record files, run as a user runs them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "tests/cli/CliTestSupport.h"
 #include "tests/ecgfile/EcgFileWriters.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/SampleRecordings.h"
 #include "vireon/hrv/HrvValueTable.h"
 #include "vireon/record/RawRecordFile.h"
@@ -186,6 +188,17 @@ TEST_F(CliEcgFileTest, BatchAnalyzeNamesAFileThatGivesNothingAndGoesOn) {
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("vireon-cli: 1 of 2 files gave no analysis"), std::string::npos) << run.err;
+}
+
+// The file readers and the spreadsheet writer come from modules loaded on first
+// use: vireon-cli itself needs none of their libraries, so a run that reads only
+// raw records never loads them.
+TEST(CliStartTest, TheProgramLinksNoReaderOrSpreadsheetLibrary) {
+    const ProcessResult run = RunProgram({"readelf", "--dynamic", VIREON_CLI}, {}, std::chrono::seconds(30));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Shared library: [libvexa.so"), std::string::npos) << run.out;
+    for (const char* library : {"libbiosig", "libedf", "libxlsxwriter", "libminizip", "libcrypto"})
+        EXPECT_EQ(run.out.find(library), std::string::npos) << library << " is linked:\n" << run.out;
 }
 
 }  // namespace

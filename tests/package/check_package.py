@@ -82,6 +82,9 @@ def contents(out_dir, version, soversion, render):
         programs.append("/usr/libexec/vireon/vireon-render")
     files = {p: "-rwxr-xr-x" for p in programs}
     files["%s/libvexa.so.%s" % (lib, version)] = "-rw-r--r--"
+    # The modules loaded on first use: the file readers and the spreadsheet writer.
+    for module in ("vireon-ecgfile-readers.so", "vireon-xlsx.so"):
+        files["%s/vireon/%s" % (lib, module)] = "-rw-r--r--"
     shared = ["/usr/share/applications/vireon.desktop",
               "/usr/share/metainfo/org.vireon.vireon.metainfo.xml",
               "/usr/share/icons/hicolor/scalable/apps/vireon.svg",
@@ -177,7 +180,8 @@ def programs(out_dir):
     env["VIREON_HOME"] = os.path.join(out_dir, "home")
     binaries = sorted(glob.glob(os.path.join(root, "usr/bin/*")) +
                       glob.glob(os.path.join(root, "usr/libexec/vireon/*")) +
-                      glob.glob(os.path.join(root, "usr/lib/libvexa.so.*.*")))
+                      glob.glob(os.path.join(root, "usr/lib/libvexa.so.*.*")) +
+                      glob.glob(os.path.join(root, "usr/lib/vireon/*.so")))
     for binary in binaries:
         dynamic = run(["readelf", "--dynamic", binary]).stdout
         if "RPATH" in dynamic or "RUNPATH" in dynamic:
@@ -204,6 +208,29 @@ def programs(out_dir):
     if result.returncode != 0 or not beats or not 300 < int(beats.group(1)) < 450:
         fail("vireon-cli analyze of the packaged sample failed:\n%s%s" % (result.stdout, result.stderr))
     print("vireon-cli analyze of the packaged sample: %s beats" % beats.group(1))
+    # The packaged program finds the packaged modules: the readers' own refusal of a
+    # file that is not a recording, and a spreadsheet of the processed sample.
+    letter = os.path.join(out_dir, "letter.edf")
+    with open(letter, "w") as f:
+        f.write("dear colleague\n")
+    cli = os.path.join(root, "usr/bin/vireon-cli")
+    result = run([cli, "analyze", letter], env=env, timeout=60)
+    if "is not an ECG recording" not in result.stderr:
+        fail("the packaged file readers did not load:\n" + result.stderr)
+    # In a data directory of its own; processing takes the copy of the sample in.
+    env["VIREON_HOME"] = os.path.join(out_dir, "home-modules")
+    shutil.rmtree(env["VIREON_HOME"], ignore_errors=True)
+    copy = os.path.join(out_dir, "mitdb-100-000")
+    shutil.copyfile(sample, copy)
+    for args in (["add-user", "--id", "P-1", "--email", "p@example.org"], ["process", copy, "--user", "P-1"],
+                 ["export-xlsx", "--user", "P-1", "--out", os.path.join(out_dir, "sheet.xlsx")]):
+        result = run([cli] + args, env=env, timeout=120)
+        if result.returncode != 0:
+            fail("vireon-cli %s failed:\n%s%s" % (args[0], result.stdout, result.stderr))
+    with open(os.path.join(out_dir, "sheet.xlsx"), "rb") as f:
+        if f.read(2) != b"PK":
+            fail("the packaged spreadsheet writer wrote no workbook")
+    print("the packaged modules load: file readers and spreadsheet writer")
 
 
 def png_size(path):

@@ -2,7 +2,8 @@
 // A standard ECG file opened for reading one lead at a time, whichever library
 // reads its format: EDFlib for EDF, EDF+, BDF and BDF+, libbiosig for WFDB
 // records, GDF and the other formats it knows. Both libraries keep process-wide
-// state, so every call into them is made under one lock.
+// state, so every call into them is made under one lock. The readers live in a
+// module loaded on the first Open (SignalFileReaders.h).
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -48,11 +49,5 @@ protected:
     std::optional<std::tm> start_;
     std::string format_;
 };
-
-// Opens an EDF(+)/BDF(+) file; nullptr when EDFlib does not take it (`error` says
-// why when the file is one of these formats but broken).
-std::unique_ptr<SignalFile> OpenEdfFile(const std::filesystem::path& file, std::string& error);
-// Opens any file libbiosig reads; nullptr when it does not.
-std::unique_ptr<SignalFile> OpenBiosigFile(const std::filesystem::path& file, std::string& error);
 
 }  // namespace vireon

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-struct lxw_workbook;
-struct lxw_worksheet;
-struct lxw_format;
+#include "vireon/exports/XlsxSheetWriter.h"
 
 namespace vireon {
 
@@ -17,9 +15,6 @@ class HrvWorkbook {
 public:
     // The workbook that Close writes to `file`.
     explicit HrvWorkbook(const std::filesystem::path& file);
-    ~HrvWorkbook();
-    HrvWorkbook(const HrvWorkbook&) = delete;
-    HrvWorkbook& operator=(const HrvWorkbook&) = delete;
 
     // Writes the next record row (row 3 onwards) from the 55 texts of SheetRowTexts.
     void AddRecordRow(const std::vector<std::string>& texts);
@@ -30,24 +25,12 @@ public:
     bool Close(std::string& error);
 
 private:
-    struct Formats {
-        lxw_format* header = nullptr;
-        lxw_format* text = nullptr;   // record rows, columns A to G: the text number format
-        lxw_format* value = nullptr;  // record rows, the other columns
-    };
-    struct Closer {
-        void operator()(lxw_workbook* workbook) const;
-    };
-
     void WriteTitles();
     void WriteHeaders();
-    void Write(int row, int column, const std::string& text, lxw_format* format);
 
-    std::unique_ptr<lxw_workbook, Closer> workbook_;
-    lxw_worksheet* sheet_ = nullptr;
-    Formats formats_;
+    std::unique_ptr<XlsxSheetWriter> sheet_;  // null when the workbook could not be made
+    std::string openError_;
     int recordRows_ = 0;
-    std::string error_;  // the first failure of a write
 };
 
 }  // namespace vireon

@@ -6,19 +6,12 @@
 #include <cstring>
 #include <limits>
 
-#include "vireon/ecgfile/SignalFile.h"
-#include "vireon/ecgfile/SignalFileLock.h"
+#include "vireon/ecgfile/SignalFileReaders.h"
+#include "vireon/ecgfile/readers/ReaderSupport.h"
 
 namespace vireon {
 
 namespace {
-
-std::string Trimmed(const char* text) {
-    std::string s(text);
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 class EdfSignalFile final : public SignalFile {
 public:
