@@ -51,9 +51,18 @@ void ProcessSignal(RawRecord&& raw, int listIndex, const ProcessSignalOptions& o
         out.signal = vexa.BeatListFull() ? SignalStatus::BeatListFull : SignalStatus::Ok;
 
         Trace("Start Save");
-        const auto first = output.begin() + out.blocks.offset;
-        out.ecg.assign(first, first + out.blocks.length);
-        for (float& v : out.ecg) v *= kOutputScale;
+        // The kept samples, scaled; moved to the front of the library's output when
+        // that is not kept, so no fresh memory is touched for them.
+        const size_t offset = static_cast<size_t>(out.blocks.offset);
+        const size_t length = static_cast<size_t>(out.blocks.length);
+        if (options.keepLibraryOutput) {
+            out.ecg.assign(output.begin() + out.blocks.offset, output.begin() + out.blocks.offset + length);
+            for (float& v : out.ecg) v *= kOutputScale;
+        } else {
+            for (size_t i = 0; i < length; ++i) output[i] = output[offset + i] * kOutputScale;
+            output.resize(length);
+            out.ecg = std::move(output);
+        }
         Trace("End Save");
 
         Trace("Start QRS");

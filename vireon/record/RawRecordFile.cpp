@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <span>
 
 #include "vireon/common/LittleEndian.h"
 #include "vireon/record/WholeFile.h"
@@ -160,18 +162,19 @@ FileStatus ReadRawRecordFile(const std::filesystem::path& file, RawRecord& out) 
     }
 
     // One byte more than the size asks for shows a file that grew while read.
-    std::vector<unsigned char> bytes(static_cast<size_t>(st.st_size) + 1);
+    // Not zeroed first: every byte parsed is one that was read.
+    const size_t capacity = static_cast<size_t>(st.st_size) + 1;
+    const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(capacity);
     size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    while (got < capacity) {
+        const ssize_t n = ::read(fd.get(), bytes.get() + got, capacity - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return FileStatus::ReadError;
         if (n == 0) break;
         got += static_cast<size_t>(n);
     }
     if (got != static_cast<size_t>(st.st_size)) return FileStatus::ReadError;
-    bytes.resize(got);
-    return ParseRawRecord(bytes, out);
+    return ParseRawRecord(std::span<const unsigned char>(bytes.get(), got), out);
 }
 
 std::string RawRecordRefusal(FileStatus status, const RawRecord& record) {
