@@ -11,6 +11,7 @@
 
 #include "tests/hrv/EngineTestSupport.h"
 #include "tests/support/RefSeries.h"
+#include "vireon/hrv/SpectrumAngles.h"
 
 namespace vireon {
 namespace {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/hrv/EngineTestSupport.h"
@@ -146,6 +148,33 @@ TEST(HrvEngine, RealRecordingsGiveFiniteResultsAndAConsistentMaximum) {
                 EXPECT_LE(v[BandVLF] + v[BandLF] + v[BandHF], v[BandTotal] * 1.0001f) << block;
             }
         }
+    }
+}
+
+// The table of transform angles is kept per thread and shared by its engines:
+// engines that alternate between series of different lengths on one thread give
+// exactly what an engine on a fresh thread gives.
+TEST(HrvEngine, TheThreadsTableOfAnglesFollowsTheSeriesLength) {
+    const std::string dir = std::string(VIREON_TEST_DATA) + "/mitdb/";
+    std::vector<EntryFixture> series;
+    for (const char* name : {"mitdb-100-000.ref", "mitdb-105-000.ref", "mitdb-100-000.ref"}) {
+        const auto s = testing::LoadRefSeries(dir + name);
+        series.emplace_back(s.intervals, s.types, ConfigWith(2, 500, 16), s.firstBeat);
+    }
+    auto run = [](EntryFixture& f) {
+        f.Bind();
+        CHrvEngine engine;
+        engine.HRV(f.entry, true);
+        return f.entry.hrv;
+    };
+    std::vector<HrvResult> here;
+    for (EntryFixture& f : series) here.push_back(run(f));
+    ASSERT_NE(here[0].N, here[1].N) << "the two series must differ in length";
+    for (size_t i = 0; i < series.size(); ++i) {
+        HrvResult fresh;
+        std::thread([&] { fresh = run(series[i]); }).join();
+        EXPECT_EQ(fresh.N, here[i].N) << i;
+        EXPECT_EQ(std::memcmp(fresh.value, here[i].value, sizeof fresh.value), 0) << i;
     }
 }
 

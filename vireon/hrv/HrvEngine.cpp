@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vireon/common/Reporter.h"
+#include "vireon/hrv/SpectrumAngles.h"
 #include "vireon/record/RecordEntry.h"
 
 namespace vireon {
@@ -151,7 +152,8 @@ void CHrvEngine::SpreadTrend(std::span<const int32_t> analysed, size_t intervalC
 }
 
 size_t CHrvEngine::MemoryBytes() const {
-    size_t bytes = sizeof(*this) + trend_.capacity() * sizeof(int32_t) + angles_.MemoryBytes();
+    size_t bytes =
+        sizeof(*this) + trend_.capacity() * sizeof(int32_t) + SpectrumAngles::ForThisThread().MemoryBytes();
     for (const auto& s : spectra_) bytes += s.capacity() * sizeof(float);
     return bytes;
 }

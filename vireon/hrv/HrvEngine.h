@@ -17,7 +17,6 @@
 
 #include "vireon/hrv/AnalysisConfig.h"
 #include "vireon/hrv/HrvResult.h"
-#include "vireon/hrv/SpectrumAngles.h"
 
 namespace vireon {
 
@@ -109,7 +108,8 @@ public:
     const std::vector<int32_t>& Trend() const { return trend_; }
     const std::vector<float>& Spectrum(SpectrumIndex which) const { return spectra_[which]; }
 
-    // Bytes held by the engine's arrays and work tables (for the memory budget).
+    // Bytes held by the engine's arrays and work tables, the thread's table of
+    // transform angles included (for the memory budget).
     size_t MemoryBytes() const;
 
 private:
@@ -143,7 +143,6 @@ private:
     AnalysisConfig config_{};
     std::vector<int32_t> trend_;
     std::array<std::vector<float>, 4> spectra_;
-    SpectrumAngles angles_;
 };
 
 }  // namespace vireon

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "vireon/hrv/HrvEngine.h"
+#include "vireon/hrv/SpectrumAngles.h"
 
 namespace vireon {
 
@@ -129,14 +130,15 @@ void CHrvEngine::PowerSpectrum(std::span<const float> x, std::span<float> P) {
     int count = static_cast<int>(std::min(x.size(), P.size()));
     while (count > 0 && x[count - 1] == 0.0f) --count;
 
-    angles_.Prepare(n);
-    if (angles_.HasTable() && angles_.Length() == n) {
+    SpectrumAngles& angles = SpectrumAngles::ForThisThread();
+    angles.Prepare(n);
+    if (angles.HasTable() && angles.Length() == n) {
         // The table holds the pairs j <= k row by row. Row k gives bin k its terms
         // j = 0..k, and gives every bin j < k its term k; bins therefore still
         // receive their terms in the order j = 0, 1, ..., as in the plain sums.
         std::vector<float> re(static_cast<size_t>(n), 0.0f), im(static_cast<size_t>(n), 0.0f);
         for (int k = 0; k < n; ++k) {
-            const float* cs = angles_.Pair(SpectrumAngles::Index(k, 0));  // cos, sin, cos, sin, ...
+            const float* cs = angles.Pair(SpectrumAngles::Index(k, 0));  // cos, sin, cos, sin, ...
             float rk = 0.0f, ik = 0.0f;
             const int own = std::min(count, k + 1);
             for (int j = 0; j < own; ++j) {

@@ -11,6 +11,11 @@ float TransformAngle(int k, int j, int n) {
     return static_cast<float>(kj) * 6.28314f / static_cast<float>(n);
 }
 
+SpectrumAngles& SpectrumAngles::ForThisThread() {
+    thread_local SpectrumAngles angles;
+    return angles;
+}
+
 void SpectrumAngles::Prepare(int n) {
     if (n == n_ && n_ > 0) return;
     n_ = 0;

@@ -2,7 +2,9 @@
 // Cosines and sines of the direct transform's angles, theta(k, j) = (k*j) * 6.28314 / N
 // in single precision. The angle depends on the product k*j only, so one table of
 // the pairs j <= k serves every transform of length N in a run; results are the
-// same as computing each angle where it is used.
+// same as computing each angle where it is used. Each thread keeps one table
+// (ForThisThread), so the engines of a batch or of successive edits on that
+// thread build it once rather than once per analysis.
 #include <cstddef>
 #include <memory>
 
@@ -13,6 +15,9 @@ float TransformAngle(int k, int j, int n);
 
 class SpectrumAngles {
 public:
+    // The table of the calling thread, kept until the thread ends.
+    static SpectrumAngles& ForThisThread();
+
     // Builds the table for length n unless it is already built. Lengths whose
     // table would exceed kMaxTableEntries are served without a table.
     void Prepare(int n);

@@ -1,5 +1,6 @@
 #include "vireon/record/DerivedFiles.h"
 
+#include <bit>
 #include <cstdint>
 
 #include "vireon/common/BeatTypes.h"
@@ -25,7 +26,12 @@ FileStatus ReadRecords(const std::filesystem::path& file, size_t recordBytes,
 }  // namespace
 
 FileStatus WriteEcgFile(const std::filesystem::path& file, std::span<const float> samples) {
-    return WriteWholeFile(file, le::EncodeFloats(samples));
+    // On a little-endian machine the samples in memory are the file's bytes.
+    if constexpr (std::endian::native == std::endian::little)
+        return WriteWholeFile(file,
+                              {reinterpret_cast<const unsigned char*>(samples.data()), samples.size_bytes()});
+    else
+        return WriteWholeFile(file, le::EncodeFloats(samples));
 }
 
 FileStatus ReadEcgFile(const std::filesystem::path& file, std::vector<float>& samples) {
