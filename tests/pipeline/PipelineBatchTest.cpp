@@ -1,8 +1,10 @@
 // The processing pipeline as a whole: raw files in, stored records out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 #include "tests/pipeline/PipelineBatchSupport.h"
 #include "tests/support/SqlFile.h"
@@ -296,34 +298,43 @@ TEST_F(BatchTest, NothingIsLostWhenTheDatabaseCannotBeOpened) {
     EXPECT_TRUE(fs::exists(list[1]));
 }
 
+// Records are inserted while later files are still analysed: on one thread or
+// several, a refused insert still stores nothing of the batch.
 TEST_F(BatchTest, AFailingInsertStoresNothingKeepsTheRawFilesAndCanBeRepeated) {
-    {
-        NullReporter quiet;
-        CRecordDatabase db(quiet);
-        ASSERT_TRUE(db.OpenOrCreate(database_));
-    }
-    // The second record of the batch is refused by the database.
-    ASSERT_TRUE(ExecuteSql(database_,
-                           "CREATE TRIGGER refuse BEFORE INSERT ON Records WHEN NEW.filename LIKE '%_02' "
-                           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;"));
-    const std::vector<fs::path> list = {Synth("ECG File 1", Recording(91)),
-                                        Synth("ECG File 2", Recording(92)),
-                                        Synth("ECG File 3", Recording(93))};
-    const FileProcessResult result = Process(list);
-    EXPECT_FALSE(result.stored);
-    EXPECT_TRUE(Stored().empty()) << "one transaction: the first record is not stored either";
-    for (const fs::path& p : list) EXPECT_TRUE(fs::exists(p)) << p;
-    EXPECT_EQ(FilesIn(work_), 0u) << "derived files removed";
-    const std::vector<std::string> reports = ReportTexts();
-    EXPECT_TRUE(Contains(reports, "SQLite Error - Insert: refused by the test"));
-    EXPECT_TRUE(Contains(reports, "No recording was stored"));
+    for (const int jobs : {1, 2}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        fs::remove(database_);
+        SetUp();  // a fresh database with the same user
+        reporter_.Clear();
+        // The second record of the batch is refused by the database.
+        ASSERT_TRUE(ExecuteSql(database_,
+                               "CREATE TRIGGER refuse BEFORE INSERT ON Records WHEN NEW.filename LIKE '%_02' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;"));
+        const std::vector<fs::path> list = {Synth("ECG File 1", Recording(91)),
+                                            Synth("ECG File 2", Recording(92)),
+                                            Synth("ECG File 3", Recording(93))};
+        const FileProcessResult result = Process(list, Options(jobs));
+        EXPECT_FALSE(result.stored);
+        EXPECT_TRUE(Stored().empty()) << "one transaction: the first record is not stored either";
+        for (const fs::path& p : list) EXPECT_TRUE(fs::exists(p)) << p;
+        EXPECT_EQ(FilesIn(work_), 0u) << "derived files removed";
+        const std::vector<std::string> reports = ReportTexts();
+        EXPECT_TRUE(Contains(reports, "SQLite Error - Insert: refused by the test"));
+        EXPECT_TRUE(Contains(reports, "No recording was stored"));
+        // The database says why once.
+        EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                                [](const std::string& r) {
+                                    return r.find("refused by the test") != std::string::npos;
+                                }),
+                  1);
 
-    ASSERT_TRUE(ExecuteSql(database_, "DROP TRIGGER refuse;"));
-    reporter_.Clear();
-    const FileProcessResult again = Process(list);
-    EXPECT_TRUE(again.stored);
-    EXPECT_EQ(Stored().size(), 3u);
-    EXPECT_TRUE(reporter_.Empty());
+        ASSERT_TRUE(ExecuteSql(database_, "DROP TRIGGER refuse;"));
+        reporter_.Clear();
+        const FileProcessResult again = Process(list, Options(jobs));
+        EXPECT_TRUE(again.stored);
+        EXPECT_EQ(Stored().size(), 3u);
+        EXPECT_TRUE(reporter_.Empty());
+    }
 }
 
 TEST_F(BatchTest, UnwritableDerivedFilesKeepTheRecording) {

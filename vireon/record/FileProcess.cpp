@@ -2,6 +2,7 @@
 #include "vireon/record/FileProcess.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "vireon/record/PipelineJobs.h"
 #include "vireon/record/PipelineRecording.h"
 #include "vireon/record/PipelineRejected.h"
+#include "vireon/storage/RecordBatch.h"
 #include "vireon/storage/RecordDatabase.h"
 
 namespace vireon {
@@ -155,16 +157,71 @@ std::vector<RecordEntry> PrepareEntries(size_t count, int32_t patientno, const f
     return entries;
 }
 
-// The per-file steps on the worker threads; what they have to say is kept per
-// file and told afterwards, in list order.
+// Stores the processed records in list order while later files are still being
+// analysed, so that on several threads the inserts overlap the analysis. Whichever
+// worker finishes the record that is next in line stores it and every finished one
+// after it; a worker that finds another storing goes back to analysing, and Finish
+// stores what is left. After a failed insert nothing more is added: the batch is
+// then rolled back whole, as if it had been stored at the end.
+class OrderedStore {
+public:
+    OrderedStore(RecordBatch& batch, std::vector<RecordEntry>& entries,
+                 const std::vector<FileOutcome>& outcomes)
+        : batch_(batch), entries_(entries), outcomes_(outcomes), done_(entries.size(), false) {}
+
+    // Called by the worker that finished item i.
+    void Done(size_t i) {
+        {
+            std::lock_guard guard(doneLock_);
+            done_[i] = true;
+        }
+        std::unique_lock store(storeLock_, std::try_to_lock);
+        if (store) StoreReady();
+    }
+    // Stores what the workers left; true when every processed record was stored.
+    bool Finish() {
+        std::lock_guard store(storeLock_);
+        StoreReady();
+        return ok_;
+    }
+
+private:
+    bool NextDone() {
+        std::lock_guard guard(doneLock_);
+        return next_ < done_.size() && done_[next_];
+    }
+    // With storeLock_ held.
+    void StoreReady() {
+        for (; NextDone(); ++next_)
+            if (ok_ && outcomes_[next_].processed) ok_ = batch_.Add(entries_[next_]);
+    }
+
+    RecordBatch& batch_;
+    std::vector<RecordEntry>& entries_;
+    const std::vector<FileOutcome>& outcomes_;
+    std::mutex doneLock_;
+    std::vector<bool> done_;
+    std::mutex storeLock_;
+    size_t next_ = 0;  // the first item not yet stored or passed over
+    bool ok_ = true;
+};
+
+// The per-file steps on the worker threads, each processed record stored as soon
+// as those before it are; what the files have to say is kept per file and told
+// afterwards, in list order. `store` is null when the database cannot be written.
 std::vector<FileOutcome> ProcessFiles(const std::vector<fs::path>& downloadList, const AnalysisConfig& config,
-                                      std::vector<RecordEntry>& entries, int jobs, Reporter& reporter) {
+                                      std::vector<RecordEntry>& entries, int jobs, RecordBatch* batch,
+                                      bool& stored, Reporter& reporter) {
     const size_t n = downloadList.size();
     std::vector<FileOutcome> outcomes(n);
     std::vector<CollectingReporter> messages(n);
+    std::optional<OrderedStore> store;
+    if (batch) store.emplace(*batch, entries, outcomes);
     RunJobs(n, jobs, [&](size_t i) {
         outcomes[i] = ProcessOne(downloadList[i], static_cast<int>(i), config, entries[i], messages[i]);
+        if (store) store->Done(i);
     });
+    stored = store && store->Finish();
     Trace("FileProcessed");
     for (const CollectingReporter& m : messages)
         for (const CollectingReporter::Entry& e : m.Entries()) reporter.Report(e.caption, e.text, e.icon);
@@ -204,21 +261,16 @@ std::vector<size_t> SetAsideSkipped(const std::vector<fs::path>& downloadList,
     return processed;
 }
 
-// Stores the batch in one transaction. On a failure nothing is stored and the
-// derived files are removed.
-bool StoreBatch(std::vector<RecordEntry>& batch, const fs::path& databasePath, Reporter& reporter) {
+// Commits the batch stored so far. On a failure nothing is stored, the database's
+// own messages are told and the derived files are removed.
+bool CommitBatch(RecordBatch* batch, bool added, CollectingReporter& storeMessages,
+                 const std::vector<RecordEntry>& processed, const fs::path& databasePath,
+                 Reporter& reporter) {
     Trace("Save To SQLite Database");
-    bool stored = false;
-    {
-        CRecordDatabase db(reporter);
-        if (db.OpenOrCreate(databasePath)) {
-            Trace("Start Insert Record");
-            stored = db.InsertRecords(batch);
-            Trace("End Insert Record");
-        }
-    }
-    if (stored) return true;
-    for (const RecordEntry& e : batch) RemoveDerivedFiles(e);
+    if (batch && added && batch->Commit()) return true;
+    for (const CollectingReporter::Entry& e : storeMessages.Entries())
+        reporter.Report(e.caption, e.text, e.icon);
+    for (const RecordEntry& e : processed) RemoveDerivedFiles(e);
     reporter.Report(kCaptionAttention,
                     "No recording was stored: the records could not be saved in the database " +
                         Quoted(databasePath) + "." + kKeptForRetry,
@@ -240,9 +292,18 @@ FileProcessResult FileProcess(const std::vector<fs::path>& downloadList, int32_t
     const fs::path workDirectory = BatchWorkDirectory(options, ownWork, reporter);
     if (workDirectory.empty()) return result;
 
+    // The database is written while the files are analysed; what it has to say is
+    // told after the files' own messages.
+    CollectingReporter storeMessages;
+    CRecordDatabase db(storeMessages);
+    std::optional<RecordBatch> store;
+    if (db.OpenOrCreate(databasePath)) store.emplace(db);
+    RecordBatch* open = store && store->Begun() ? &*store : nullptr;
+
     std::vector<RecordEntry> entries = PrepareEntries(downloadList.size(), patientno, workDirectory);
+    bool added = false;
     const std::vector<FileOutcome> outcomes =
-        ProcessFiles(downloadList, *config, entries, options.jobs, reporter);
+        ProcessFiles(downloadList, *config, entries, options.jobs, open, added, reporter);
     const std::vector<size_t> processed =
         SetAsideSkipped(downloadList, outcomes, options, reporter, result.skipped);
     if (processed.empty()) return result;
@@ -251,7 +312,7 @@ FileProcessResult FileProcess(const std::vector<fs::path>& downloadList, int32_t
     batch.reserve(processed.size());
     for (size_t i : processed) batch.push_back(entries[i]);
     std::vector<RecordEntry>().swap(entries);
-    if (!StoreBatch(batch, databasePath, reporter)) return result;
+    if (!CommitBatch(open, added, storeMessages, batch, databasePath, reporter)) return result;
 
     Trace("Start Insert To List");
     result.stored = true;

@@ -69,7 +69,8 @@ public:
     // Records.
     // Stores the entry, reading its four derived files; sets entry.serialno. The
     // files are deleted once the row is committed: at once outside a transaction,
-    // at the commit of InsertRecords inside one. A failure leaves them in place.
+    // at the commit of InsertRecords (or of a RecordBatch) inside one. A failure
+    // leaves them in place.
     bool InsertRecord(RecordEntry& entry);
     // One transaction; a failure rolls back the whole batch and deletes no file.
     bool InsertRecords(std::span<RecordEntry> entries);
@@ -99,6 +100,7 @@ public:
 
 private:
     friend class DatabaseTransaction;
+    friend class RecordBatch;
     enum class OpenKind { Create, Existing, AsIs };
     bool OpenFile(const std::filesystem::path& file, OpenKind kind);
     // The serial number of the row the last insert made; a reported failure when

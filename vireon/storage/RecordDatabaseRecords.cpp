@@ -10,6 +10,7 @@
 #include "vireon/common/MessageCaptions.h"
 #include "vireon/record/DerivedFiles.h"
 #include "vireon/storage/DatabaseTransaction.h"
+#include "vireon/storage/RecordBatch.h"
 #include "vireon/storage/RecordBlobs.h"
 #include "vireon/storage/RecordDatabase.h"
 
@@ -165,22 +166,11 @@ bool CRecordDatabase::InsertRecord(RecordEntry& entry) {
 
 bool CRecordDatabase::InsertRecords(std::span<RecordEntry> entries) {
     if (!db_) return Fail(kCaptionInsert);
-    DatabaseTransaction transaction(*this, kCaptionInsert);
-    if (!transaction.Begun()) return false;
-    pendingDeletes_.clear();
-    for (RecordEntry& entry : entries) {
-        if (!InsertRecord(entry)) {
-            // Nothing of the batch is stored; its files stay for a retry.
-            pendingDeletes_.clear();
-            return false;
-        }
-    }
-    if (!transaction.Commit()) {
-        pendingDeletes_.clear();
-        return false;
-    }
-    DeleteFiles(pendingDeletes_);
-    return true;
+    RecordBatch batch(*this);
+    if (!batch.Begun()) return false;
+    for (RecordEntry& entry : entries)
+        if (!batch.Add(entry)) return false;  // nothing of the batch is stored; its files stay
+    return batch.Commit();
 }
 
 bool CRecordDatabase::InsertRecordRaw(const RecordSummary& summary, const RecordBlobSet& blobs) {
