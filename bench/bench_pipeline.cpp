@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/TempFolder.h"
+#include "vireon/common/ProgramMemory.h"
 #include "vireon/common/Reporter.h"
 #include "vireon/record/FileProcess.h"
 #include "vireon/storage/RecordDatabase.h"
@@ -26,6 +27,9 @@ namespace fs = std::filesystem;
 using namespace vireon;
 
 namespace {
+
+// The pipeline runs with the allocator set up as the programs set it.
+const bool kProgramMemory = (UseProgramMemorySettings(), true);
 
 // The real five-minute recordings: the MIT-BIH segments of the test data, or
 // the project's samples when those are not there.

@@ -1,6 +1,4 @@
 // vireon-cli: the command line over the GUI-free core.
-#include <malloc.h>
-
 #include <cstdio>
 #include <exception>
 #include <system_error>
@@ -8,6 +6,7 @@
 
 #include "CliRegistry.h"
 #include "vireon/common/DataDirectory.h"
+#include "vireon/common/ProgramMemory.h"
 
 namespace vireon::cli {
 
@@ -51,11 +50,7 @@ void FailWith(const std::string& message) {
 }  // namespace vireon::cli
 
 int main(int argc, char** argv) {
-    // Large arrays (signals, spectra) from the heap rather than each from new
-    // pages of its own, and freed memory kept for the next one: a short run
-    // then takes fewer page faults.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    vireon::UseProgramMemorySettings();
     CLI::App app{
         "Vireon command line: analyse ECG recordings, manage the record database, download from the "
         "recorder"};

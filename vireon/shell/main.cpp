@@ -3,6 +3,7 @@
 
 #include <QtGlobal>
 
+#include "vireon/common/ProgramMemory.h"
 #include "vireon/shell/CVRNApp.h"
 
 namespace {
@@ -26,6 +27,7 @@ bool OnlyPrints(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vireon::UseProgramMemorySettings();
     if (OnlyPrints(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     vireon::CCVRNApp app(argc, argv);
