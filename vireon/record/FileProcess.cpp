@@ -190,10 +190,17 @@ private:
         std::lock_guard guard(doneLock_);
         return next_ < done_.size() && done_[next_];
     }
-    // With storeLock_ held.
+    // With storeLock_ held. Running out of memory fails the batch like a refused
+    // insert rather than escaping from a worker thread.
     void StoreReady() {
-        for (; NextDone(); ++next_)
-            if (ok_ && outcomes_[next_].processed) ok_ = batch_.Add(entries_[next_]);
+        for (; NextDone(); ++next_) {
+            if (!ok_ || !outcomes_[next_].processed) continue;
+            try {
+                ok_ = batch_.Add(entries_[next_]);
+            } catch (const std::bad_alloc&) {
+                ok_ = false;
+            }
+        }
     }
 
     RecordBatch& batch_;
