@@ -51,6 +51,7 @@ void FailWith(const std::string& message) {
 
 int main(int argc, char** argv) {
     vireon::UseProgramMemorySettings();
+    vireon::PrepareHeap(1 << 20);
     CLI::App app{
         "Vireon command line: analyse ECG recordings, manage the record database, download from the "
         "recorder"};
