@@ -44,8 +44,11 @@ void ConductionFromResidual(const float* m, float* g, float kappa2, int first, i
     ConductionKernel(m, g, kappa2, first, last);
 }
 
-void DiffusionPasses(float* x, float* t, const float* g, int first, int last, int passes) {
-    DiffusionKernel(x, t, g, first, last, passes);
+void DiffusionPasses(float* x, float* t, const float* g, int first, int last, int passes,
+                     Workspace* workspace) {
+    if (last < first) return;
+    WorkBuffer<float> scratch(workspace, DiffusionScratchFloats(last - first + 1), kUnfilled);
+    DiffusionKernel(x, t, g, first, last, passes, scratch.get());
 }
 
 }  // namespace vexa
@@ -91,5 +94,5 @@ void CVexaI::Anisotropic(float* x) {
     vexa::ConductionFromResidual(m, g.get(), kappa2, first, last);
 
     // 200 diffusion passes.
-    vexa::DiffusionPasses(x, t.get(), g.get(), first, last, 200);
+    vexa::DiffusionPasses(x, t.get(), g.get(), first, last, 200, m_pWorkspace);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vexa/LaneDiffusion.h"
 #include "vexa/SignalRoutines.h"
 
 #if defined(__x86_64__)
@@ -128,63 +129,67 @@ void DiffusionRow(const float* src, float* dst, const float* g, int count) {
     }
 }
 
-// The passes run block by block: each block of outputs is copied with a margin
-// of one sample per pass into two small arrays that stay in the cache, and all
-// passes of a group run there, each pass one sample narrower on either side
-// (the fixed samples around first..last stay where the margin reaches them).
-// Every value is computed from the same neighbours as in a full pass, so the
-// bits are those of full passes one after another.
-constexpr int kDiffusionBlock = 2048;
-constexpr int kDiffusionGroup = 200;
-
 using DiffusionRowFn = void (*)(const float* src, float* dst, const float* g, int count);
-// Two passes in one sweep (see DiffusionPairAvx512): positions relative to the
-// buffers, pass one over loA..hiA, pass two over loB..hiB.
-using DiffusionPairFn = void (*)(const float* src, float* dst, const float* g, int loA, int hiA, int loB,
-                                 int hiB);
 
-// Room before and after the block in each buffer, for whole-vector reads.
-constexpr int kDiffusionPad = 32;
-
-VEXA_INLINE void DiffusionBody(float* x, float* t, const float* g, int first, int last, int passes,
-                               DiffusionRowFn row, DiffusionPairFn pair = nullptr) {
-    alignas(64) float storeA[kDiffusionBlock + 2 * kDiffusionGroup + 2 + 2 * kDiffusionPad];
-    alignas(64) float storeB[kDiffusionBlock + 2 * kDiffusionGroup + 2 + 2 * kDiffusionPad];
-    float* const bufA = storeA + kDiffusionPad;
-    float* const bufB = storeB + kDiffusionPad;
-    for (int done = 0; done < passes;) {
-        const int group = passes - done < kDiffusionGroup ? passes - done : kDiffusionGroup;
-        for (int b0 = first; b0 <= last; b0 += kDiffusionBlock) {
-            const int b1 = last - b0 + 1 < kDiffusionBlock ? last : b0 + kDiffusionBlock - 1;
-            const int s = b0 - group < first - 1 ? first - 1 : b0 - group;
-            const int e = b1 + group > last + 1 ? last + 1 : b1 + group;
-            const size_t bytes = sizeof(float) * static_cast<size_t>(e - s + 1);
-            std::memcpy(bufA, x + s, bytes);
-            std::memcpy(bufB, x + s, bytes);
-            float* cur = bufA;
-            float* next = bufB;
-            for (int p = 1; p <= group;) {
-                const int lo = s == first - 1 ? first : s + p;
-                const int hi = e == last + 1 ? last : e - p;
-                if (pair && p + 1 <= group) {
-                    const int lo2 = s == first - 1 ? first : s + p + 1;
-                    const int hi2 = e == last + 1 ? last : e - p - 1;
-                    pair(cur, next, g + s, lo - s, hi - s, lo2 - s, hi2 - s);
-                    p += 2;
-                } else {
-                    row(cur + (lo - s), next + (lo - s), g + lo, hi - lo + 1);
-                    ++p;
-                }
-                float* swap = cur;
-                cur = next;
-                next = swap;
-            }
-            std::memcpy(t + b0, cur + (b0 - s), sizeof(float) * static_cast<size_t>(b1 - b0 + 1));
-        }
-        std::memcpy(x + first, t + first, sizeof(float) * static_cast<size_t>(last - first + 1));
-        done += group;
+// Pass after pass over the whole signal, from x to t and back (the fixed
+// samples first-1 and last+1 copied to t first).
+VEXA_INLINE void DiffusionByPass(float* x, float* t, const float* g, int first, int last, int passes,
+                                 DiffusionRowFn row) {
+    t[first - 1] = x[first - 1];
+    t[last + 1] = x[last + 1];
+    const int count = last - first + 1;
+    float* src = x;
+    float* dst = t;
+    for (int p = 0; p < passes; ++p) {
+        row(src + first, dst + first, g + first, count);
+        float* swap = src;
+        src = dst;
+        dst = swap;
     }
+    if (src != x) std::memcpy(x + first, src + first, sizeof(float) * static_cast<size_t>(count));
 }
+
+// The passes with the signal in W stretches side by side (see LaneDiffusion.h),
+// P at a time and the rest one at a time; pass after pass when the signal is
+// too short for the stretches or there is no scratch.
+template <int W, int P>
+VEXA_INLINE void DiffusionBody(float* x, float* t, const float* g, int first, int last, int passes,
+                               float* scratch, DiffusionRowFn row) {
+    static_assert(P <= lanes::kMaxSweep);
+    if (!scratch || !lanes::Fits(last - first + 1, W, P)) {
+        DiffusionByPass(x, t, g, first, last, passes, row);
+        return;
+    }
+    const lanes::Layout l = lanes::MakeLayout(first, last, W);
+    float* const fixed = scratch;
+    float* other = fixed + l.Floats();
+    float* const gl = other + l.Floats();
+    lanes::Spread<W>(x, fixed, l, first - 1, last + 1);
+    lanes::Spread<W>(g, gl, l, first, last);
+    float* in = fixed;
+    int done = 0;
+    for (; passes - done >= P; done += P) {
+        lanes::Sweep<W, P>(in, other, gl, l);
+        lanes::Refresh<W, P>(other, fixed, l);
+        float* swap = in;
+        in = other;
+        other = swap;
+    }
+    for (; done < passes; ++done) {
+        lanes::Sweep<W, 1>(in, other, gl, l);
+        lanes::Refresh<W, 1>(other, fixed, l);
+        float* swap = in;
+        in = other;
+        other = swap;
+    }
+    lanes::Gather<W>(in, x, l);
+}
+
+// Passes per sweep of the diffusion: as many as the set's registers hold (three
+// vectors a pass, with room for the constants and the values in flight).
+constexpr int kBaselineSweep = 4;
+constexpr int kAvx2Sweep = 4;
+constexpr int kAvx512Sweep = 8;
 
 // ---- Baseline set ----
 
@@ -200,8 +205,8 @@ void WindowMinBaseline(const float* x, float* out, int first, int last, int half
 void WindowMaxBaseline(const float* x, float* out, int first, int last, int half) {
     WindowBody<false>(x, out, first, last, half);
 }
-void DiffusionBaseline(float* x, float* t, const float* g, int first, int last, int passes) {
-    DiffusionBody(x, t, g, first, last, passes, DiffusionRow);
+void DiffusionBaseline(float* x, float* t, const float* g, int first, int last, int passes, float* scratch) {
+    DiffusionBody<4, kBaselineSweep>(x, t, g, first, last, passes, scratch, DiffusionRow);
 }
 void RunningMeanBaseline(const float* s, float* e, int first, int last) {
     RunningMeanBody(s, e, first, last);
@@ -318,8 +323,9 @@ VEXA_AVX2 void DiffusionRowAvx2(const float* src, float* dst, const float* g, in
     DiffusionRow(src + i, dst + i, g + i, count - i);
 }
 
-VEXA_AVX2 void DiffusionAvx2(float* x, float* t, const float* g, int first, int last, int passes) {
-    DiffusionBody(x, t, g, first, last, passes, DiffusionRowAvx2);
+VEXA_AVX2 void DiffusionAvx2(float* x, float* t, const float* g, int first, int last, int passes,
+                             float* scratch) {
+    DiffusionBody<8, kAvx2Sweep>(x, t, g, first, last, passes, scratch, DiffusionRowAvx2);
 }
 VEXA_AVX2 void RunningMeanAvx2(const float* s, float* e, int first, int last) {
     RunningMeanBody(s, e, first, last);
@@ -329,103 +335,13 @@ VEXA_AVX2 void LowPassAvx2(const float* u, const float* c, float* x, int total) 
 }
 VEXA_AVX2 void WaveletAvx2(const float* in, float* out) { WaveletBody(in, out); }
 
-// ---- AVX-512 set: the AVX2 set with the diffusion two passes per sweep ----
+// ---- AVX-512 set: the AVX2 set with the diffusion in sixteen stretches ----
 
 #define VEXA_AVX512 __attribute__((target("avx2,avx512f")))
 
-VEXA_AVX512 VEXA_INLINE __mmask16 Lanes16(__m512i pos, int lo, int hi) {
-    return _mm512_cmpge_epi32_mask(pos, _mm512_set1_epi32(lo)) &
-           _mm512_cmple_epi32_mask(pos, _mm512_set1_epi32(hi));
-}
-
-// One diffusion update of 16 samples from their left and right neighbours.
-VEXA_AVX512 VEXA_INLINE __m512 Diffuse16(__m512 l, __m512 xi, __m512 r, __m512 gi) {
-    const __m512 right = _mm512_mul_ps(gi, _mm512_sub_ps(r, xi));
-    const __m512 left = _mm512_mul_ps(gi, _mm512_sub_ps(xi, l));
-    return _mm512_add_ps(xi, _mm512_mul_ps(_mm512_set1_ps(0.1f), _mm512_sub_ps(right, left)));
-}
-
-// Lanes 16-n..15 of lo followed by lanes 0..15-n of hi.
-#define VEXA_SHIFTED(hi, lo, n)                                                                            \
-    _mm512_castsi512_ps(_mm512_maskz_alignr_epi32(static_cast<__mmask16>(0xFFFF), _mm512_castps_si512(hi), \
-                                                  _mm512_castps_si512(lo), n))
-
-// Two passes in one sweep: pass one (src to mid over loA..hiA) stays in
-// registers, and pass two (mid to dst over loB..hiB, inside loA-1..hiA+1)
-// follows one vector behind, reading its neighbours from the last three
-// vectors of pass one. Mid outside loA..hiA is src. Each value is the same
-// expression of the same operands as in two separate passes. Vectors at the
-// edges read and write only the lanes inside their ranges.
-// The last three vectors of pass one.
-struct PairState {
-    __m512 before;
-    __m512 prev;
-    __m512 gprev;
-};
-
-// Pass one at j..j+15 (lanes outside loA..hiA keep src) and pass two at
-// j-16..j-1, each reading and writing only the lanes inside its range.
-VEXA_AVX512 VEXA_INLINE void PairEdgeStep(const float* src, float* dst, const float* g, int loA, int hiA,
-                                          int loB, int hiB, int j, PairState& st) {
-    const __m512i pos = _mm512_add_epi32(
-        _mm512_set1_epi32(j), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    const __mmask16 inA = Lanes16(pos, loA, hiA);
-    const __m512 xi = _mm512_maskz_loadu_ps(Lanes16(pos, loA - 1, hiA + 1), src + j);
-    const __m512 gi = _mm512_maskz_loadu_ps(inA, g + j);
-    const __m512 l = _mm512_maskz_loadu_ps(inA, src + j - 1);
-    const __m512 r = _mm512_maskz_loadu_ps(inA, src + j + 1);
-    const __m512 cur = _mm512_mask_blend_ps(inA, xi, Diffuse16(l, xi, r, gi));
-    if (j > loA) {
-        const __mmask16 inB = Lanes16(_mm512_sub_epi32(pos, _mm512_set1_epi32(16)), loB, hiB);
-        _mm512_mask_storeu_ps(dst + j - 16, inB,
-                              Diffuse16(VEXA_SHIFTED(st.prev, st.before, 15), st.prev,
-                                        VEXA_SHIFTED(cur, st.prev, 1), st.gprev));
-    }
-    st.before = st.prev;
-    st.prev = cur;
-    st.gprev = gi;
-}
-
-// Two passes in one sweep: pass one (src to mid over loA..hiA) stays in
-// registers, and pass two (mid to dst over loB..hiB, inside loA-1..hiA+1)
-// follows one vector behind, reading its neighbours from the last three
-// vectors of pass one. Mid outside loA..hiA is src. Each value is the same
-// expression of the same operands as in two separate passes.
-VEXA_AVX512 void DiffusionPairAvx512(const float* src, float* dst, const float* g, int loA, int hiA, int loB,
-                                     int hiB) {
-    // The vector before loA: its last lane is mid at loA-1, which the first
-    // vector of pass two reads; each step moves it on to "before".
-    PairState st{_mm512_setzero_ps(), _mm512_set1_ps(src[loA - 1]), _mm512_setzero_ps()};
-    int j = loA;
-    if (hiA - loA >= 64) {
-        // Edge vectors until pass two's vectors lie inside loB..hiB, then whole
-        // vectors while pass one's do.
-        for (;; j += 16) {
-            PairEdgeStep(src, dst, g, loA, hiA, loB, hiB, j, st);
-            if (j >= loB + 16) break;
-        }
-        for (j += 16; j + 16 <= hiA; j += 16) {
-            const __m512 xi = _mm512_loadu_ps(src + j);
-            const __m512 gi = _mm512_loadu_ps(g + j);
-            const __m512 cur = Diffuse16(_mm512_loadu_ps(src + j - 1), xi, _mm512_loadu_ps(src + j + 1), gi);
-            _mm512_storeu_ps(dst + j - 16, Diffuse16(VEXA_SHIFTED(st.prev, st.before, 15), st.prev,
-                                                     VEXA_SHIFTED(cur, st.prev, 1), st.gprev));
-            st.before = st.prev;
-            st.prev = cur;
-            st.gprev = gi;
-        }
-    }
-    // The rest, until pass two has passed hiB.
-    for (;; j += 16) {
-        PairEdgeStep(src, dst, g, loA, hiA, loB, hiB, j, st);
-        if (j > loA && j - 1 >= hiB) break;
-    }
-}
-
-#undef VEXA_SHIFTED
-
-VEXA_AVX512 void DiffusionAvx512(float* x, float* t, const float* g, int first, int last, int passes) {
-    DiffusionBody(x, t, g, first, last, passes, DiffusionRowAvx2, DiffusionPairAvx512);
+VEXA_AVX512 void DiffusionAvx512(float* x, float* t, const float* g, int first, int last, int passes,
+                                 float* scratch) {
+    DiffusionBody<16, kAvx512Sweep>(x, t, g, first, last, passes, scratch, DiffusionRowAvx2);
 }
 
 #endif  // VEXA_X86
@@ -494,11 +410,15 @@ void WindowMinKernel(const float* x, float* out, int first, int last, int half) 
 void WindowMaxKernel(const float* x, float* out, int first, int last, int half) {
     VEXA_DISPATCH(WindowMax, x, out, first, last, half);
 }
-void DiffusionKernel(float* x, float* t, const float* g, int first, int last, int passes) {
+size_t DiffusionScratchFloats(int count) {
+    const int widest = 16;
+    return 3 * lanes::ArrayFloats(count, widest);
+}
+void DiffusionKernel(float* x, float* t, const float* g, int first, int last, int passes, float* scratch) {
 #if VEXA_X86
-    if (Active() == KernelSet::Avx512) return DiffusionAvx512(x, t, g, first, last, passes);
+    if (Active() == KernelSet::Avx512) return DiffusionAvx512(x, t, g, first, last, passes, scratch);
 #endif
-    VEXA_DISPATCH(Diffusion, x, t, g, first, last, passes);
+    VEXA_DISPATCH(Diffusion, x, t, g, first, last, passes, scratch);
 }
 void RunningMeanKernel(const float* s, float* e, int first, int last) {
     VEXA_DISPATCH(RunningMean, s, e, first, last);

@@ -1,4 +1,4 @@
-// The AVX2 and the baseline builds of the inner loops give the same bits: the
+// The AVX-512, AVX2 and baseline builds of the inner loops give the same bits: the
 // sample digests, the MIT-BIH beat lists and processed signals, and the kernels
 // on awkward values (NaN, signed zeros, infinities, huge values).
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "vexa/Kernels.h"
 #include "vexa/SignalRoutines.h"
 #include "vexa/VexaI.h"
+#include "vexa/WorkBuffer.h"
 #include "vireon/record/RawRecordFile.h"
 
 namespace {
@@ -189,35 +190,52 @@ TEST_F(KernelSets, ConductionMatchesTheScalarExponential) {
     }
 }
 
-// The passes in blocks (and two at a time) give the bits of one full pass after
-// another, on lengths around the block and vector sizes, with a fixed sample
-// on either side and awkward values in signal and conduction.
+// Diffusion of `length` samples after five fixed ones, with awkward values in
+// signal and conduction: the set in use against one plain pass after another.
+void ExpectDiffusionAsPassAfterPass(KernelSet set, int length, int passes, vexa::Workspace* workspace) {
+    const int first = 5;
+    const int last = first + length - 1;
+    const size_t size = static_cast<size_t>(last) + 6;
+    auto x = AwkwardValues(size, static_cast<unsigned>(length * 31 + passes));
+    auto g = AwkwardValues(size, static_cast<unsigned>(length * 17 + passes));
+    for (float& v : g) v = std::isfinite(v) ? std::fabs(v) / 128.0f : v;
+    // Pass after pass with the plain formula.
+    std::vector<float> want = x, other = x;
+    for (int p = 0; p < passes; ++p) {
+        vexa::DiffusionStep(want.data(), other.data(), g.data(), first, last);
+        std::swap(want, other);
+    }
+    std::vector<float> got = x, scratch(size, 0.0f);
+    vexa::DiffusionPasses(got.data(), scratch.data(), g.data(), first, last, passes, workspace);
+    // Where two NaNs meet, which one an instruction passes on is up to the
+    // instruction; every other value has its exact bits.
+    for (size_t i = 0; i < size; ++i)
+        ASSERT_TRUE(SameBits(got[i], want[i]) || (std::isnan(got[i]) && std::isnan(want[i])))
+            << SetName(set) << " length " << length << " passes " << passes << " i " << i;
+}
+
+// The passes several at a time, with the signal in stretches side by side, give
+// the bits of one full pass after another: on lengths around the vector sizes,
+// pass counts that do and do not fill the last sweep, and a workspace or none.
 TEST_F(KernelSets, DiffusionMatchesPassAfterPass) {
+    vexa::Workspace workspace;
+    ASSERT_TRUE(workspace.Reserve(size_t{1} << 20));
     for (const KernelSet set : AvailableSets()) {
         ASSERT_TRUE(vexa::UseKernels(set));
-        for (int length : {1, 2, 15, 16, 17, 33, 64, 65, 66, 97, 400, 2047, 2048, 2049, 2450, 5000}) {
-            for (int passes : {1, 2, 3, 8, 200, 202, 401}) {
-                const int first = 5;
-                const int last = first + length - 1;
-                const size_t size = static_cast<size_t>(last) + 6;
-                auto x = AwkwardValues(size, static_cast<unsigned>(length * 31 + passes));
-                auto g = AwkwardValues(size, static_cast<unsigned>(length * 17 + passes));
-                for (float& v : g) v = std::isfinite(v) ? std::fabs(v) / 128.0f : v;
-                // Pass after pass with the plain formula.
-                std::vector<float> want = x, other = x;
-                for (int p = 0; p < passes; ++p) {
-                    vexa::DiffusionStep(want.data(), other.data(), g.data(), first, last);
-                    std::swap(want, other);
-                }
-                std::vector<float> got = x, scratch(size, 0.0f);
-                vexa::DiffusionPasses(got.data(), scratch.data(), g.data(), first, last, passes);
-                // Where two NaNs meet, which one an instruction passes on is up to
-                // the instruction; every other value has its exact bits.
-                for (size_t i = 0; i < size; ++i)
-                    ASSERT_TRUE(SameBits(got[i], want[i]) || (std::isnan(got[i]) && std::isnan(want[i])))
-                        << SetName(set) << " length " << length << " passes " << passes << " i " << i;
-            }
-        }
+        for (int length : {1, 2, 15, 16, 17, 33, 64, 65, 66, 97, 400, 2047, 2048, 2049, 2450, 5000, 20011})
+            for (int passes : {1, 2, 3, 8, 9, 12, 200, 202, 401})
+                ExpectDiffusionAsPassAfterPass(set, length, passes, length % 2 ? &workspace : nullptr);
+    }
+}
+
+// Every length up to where each set lays the signal out in stretches, and some
+// way past, so the shortest stretch layouts and the edges of the last stretch
+// (down to the fewest samples it may hold) are all met.
+TEST_F(KernelSets, DiffusionMatchesPassAfterPassOnEveryShortLength) {
+    for (const KernelSet set : AvailableSets()) {
+        ASSERT_TRUE(vexa::UseKernels(set));
+        for (int length = 1; length <= 800; ++length)
+            for (int passes : {5, 16}) ExpectDiffusionAsPassAfterPass(set, length, passes, nullptr);
     }
 }
 
