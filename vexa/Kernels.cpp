@@ -335,14 +335,62 @@ VEXA_AVX2 void LowPassAvx2(const float* u, const float* c, float* x, int total) 
 }
 VEXA_AVX2 void WaveletAvx2(const float* in, float* out) { WaveletBody(in, out); }
 
-// ---- AVX-512 set: the AVX2 set with the diffusion in sixteen stretches ----
+// ---- AVX-512 set: the loops of the AVX2 set on vectors twice as wide ----
 
-#define VEXA_AVX512 __attribute__((target("avx2,avx512f")))
+#define VEXA_AVX512 __attribute__((target("avx2,avx512f,prefer-vector-width=512")))
 
+// Exp4 on eight doubles, operation for operation. (The zero-masked forms of
+// the conversions, with every lane kept, are the plain instructions without the
+// compiler's false warning about their unset upper halves.)
+constexpr __mmask8 kAll8 = 0xFF;
+
+VEXA_AVX512 VEXA_INLINE __m512d Exp8(__m512d x) {
+    const __m512d k = _mm512_maskz_roundscale_pd(kAll8, _mm512_mul_pd(x, _mm512_set1_pd(kExpInvLn2)),
+                                                 _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m512d r = _mm512_sub_pd(_mm512_sub_pd(x, _mm512_mul_pd(k, _mm512_set1_pd(kExpLn2Hi))),
+                                    _mm512_mul_pd(k, _mm512_set1_pd(kExpLn2Lo)));
+    __m512d sum = _mm512_set1_pd(kExpInvFactorial[13]);
+    for (int i = 12; i >= 0; --i)
+        sum = _mm512_add_pd(_mm512_mul_pd(sum, r), _mm512_set1_pd(kExpInvFactorial[i]));
+    const __m512i e = _mm512_maskz_cvtepi32_epi64(kAll8, _mm512_maskz_cvtpd_epi32(kAll8, k));
+    const __m512i bits = _mm512_maskz_slli_epi64(kAll8, _mm512_add_epi64(e, _mm512_set1_epi64(1023)), 52);
+    __m512d result = _mm512_mul_pd(sum, _mm512_castsi512_pd(bits));
+    result = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x, _mm512_set1_pd(-708.0), _CMP_LT_OQ), result,
+                                  _mm512_setzero_pd());
+    result = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x, _mm512_set1_pd(709.0), _CMP_GT_OQ), result,
+                                  _mm512_set1_pd(__builtin_inf()));
+    return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x, x, _CMP_UNORD_Q), result, x);
+}
+
+VEXA_AVX512 void ConductionAvx512(const float* m, float* g, float kappa2, int first, int last) {
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 k2 = _mm256_set1_ps(kappa2);
+    int i = first;
+    for (; i + 7 <= last; i += 8) {
+        const __m256 mi = _mm256_loadu_ps(m + i);
+        const __m256 arg = _mm256_div_ps(_mm256_xor_ps(_mm256_mul_ps(mi, mi), sign), k2);
+        _mm256_storeu_ps(g + i, _mm512_maskz_cvtpd_ps(kAll8, Exp8(_mm512_maskz_cvtps_pd(kAll8, arg))));
+    }
+    ConductionAvx2(m, g, kappa2, i, last);
+}
+
+VEXA_AVX512 void WindowMinAvx512(const float* x, float* out, int first, int last, int half) {
+    WindowAvx2<true>(x, out, first, last, half);
+}
+VEXA_AVX512 void WindowMaxAvx512(const float* x, float* out, int first, int last, int half) {
+    WindowAvx2<false>(x, out, first, last, half);
+}
 VEXA_AVX512 void DiffusionAvx512(float* x, float* t, const float* g, int first, int last, int passes,
                                  float* scratch) {
     DiffusionBody<16, kAvx512Sweep>(x, t, g, first, last, passes, scratch, DiffusionRowAvx2);
 }
+VEXA_AVX512 void RunningMeanAvx512(const float* s, float* e, int first, int last) {
+    RunningMeanBody(s, e, first, last);
+}
+VEXA_AVX512 void LowPassAvx512(const float* u, const float* c, float* x, int total) {
+    LowPassBody(u, c, x, total);
+}
+VEXA_AVX512 void WaveletAvx512(const float* in, float* out) { WaveletBody(in, out); }
 
 #endif  // VEXA_X86
 
@@ -394,9 +442,16 @@ bool UseKernels(KernelSet set) {
 }
 
 #if VEXA_X86
-// The AVX-512 set differs from the AVX2 set in the diffusion only.
-#define VEXA_DISPATCH(name, ...) \
-    return Active() != KernelSet::Baseline ? name##Avx2(__VA_ARGS__) : name##Baseline(__VA_ARGS__)
+#define VEXA_DISPATCH(name, ...)              \
+    switch (Active()) {                       \
+        case KernelSet::Avx512:               \
+            return name##Avx512(__VA_ARGS__); \
+        case KernelSet::Avx2:                 \
+            return name##Avx2(__VA_ARGS__);   \
+        case KernelSet::Baseline:             \
+            break;                            \
+    }                                         \
+    return name##Baseline(__VA_ARGS__)
 #else
 #define VEXA_DISPATCH(name, ...) return name##Baseline(__VA_ARGS__)
 #endif
@@ -415,9 +470,6 @@ size_t DiffusionScratchFloats(int count) {
     return 3 * lanes::ArrayFloats(count, widest);
 }
 void DiffusionKernel(float* x, float* t, const float* g, int first, int last, int passes, float* scratch) {
-#if VEXA_X86
-    if (Active() == KernelSet::Avx512) return DiffusionAvx512(x, t, g, first, last, passes, scratch);
-#endif
     VEXA_DISPATCH(Diffusion, x, t, g, first, last, passes, scratch);
 }
 void RunningMeanKernel(const float* s, float* e, int first, int last) {

@@ -1,6 +1,6 @@
 #pragma once
-// The inner loops of the stages, built for plain x86-64, for AVX2 and (the
-// diffusion) for AVX-512. One choice per process picks the set: the widest the
+// The inner loops of the stages, built for plain x86-64, for AVX2 and for
+// AVX-512. One choice per process picks the set: the widest the
 // processor has, unless the environment variable VEXA_FORCE_BASELINE is set to
 // 1. All sets give the same bits: every element sees the same IEEE operations
 // in the same order, and nothing is contracted into fused multiply-adds.

@@ -190,6 +190,54 @@ TEST_F(KernelSets, ConductionMatchesTheScalarExponential) {
     }
 }
 
+bool SameOrBothNaN(float a, float b) { return SameBits(a, b) || (std::isnan(a) && std::isnan(b)); }
+
+// The running mean, the low-pass and the wavelet transform of each set against
+// their plain in-order sums, on awkward values and lengths around the vector
+// sizes. Where two NaNs meet, which one an instruction passes on is up to the
+// instruction; every other value has its exact bits.
+TEST_F(KernelSets, SumsMatchTheInOrderLoops) {
+    for (const KernelSet set : AvailableSets()) {
+        ASSERT_TRUE(vexa::UseKernels(set));
+        for (int length : {1, 7, 8, 9, 31, 64, 513, 1030, 2100}) {
+            const auto s = AwkwardValues(static_cast<size_t>(length), static_cast<unsigned>(length));
+            // Running mean of the last 30 values (fewer at the start), in double.
+            std::vector<float> mean(s.size(), -1.0f);
+            vexa::RunningMeanKernel(s.data(), mean.data(), 0, length - 1);
+            for (int i = 0; i < length; ++i) {
+                double sum = 0.0;
+                int values = 0;
+                for (int k = 0; k < 30 && i - k >= 0; ++k, ++values) sum += s[i - k];
+                ASSERT_TRUE(SameOrBothNaN(mean[i], static_cast<float>(sum / values)))
+                    << SetName(set) << " running mean, length " << length << " i " << i;
+            }
+            // Low-pass over 26 taps, with 25 values before the first output.
+            const auto u = AwkwardValues(static_cast<size_t>(length) + 25, static_cast<unsigned>(length + 1));
+            const auto c = AwkwardValues(26, static_cast<unsigned>(length + 2));
+            std::vector<float> low(s.size(), -1.0f);
+            vexa::LowPassKernel(u.data() + 25, c.data(), low.data(), length);
+            for (int j = 0; j < length; ++j) {
+                float sum = c[0] * u[25 + j];
+                for (int k = 1; k < 26; ++k) sum += c[k] * u[25 + j - k];
+                ASSERT_TRUE(SameOrBothNaN(low[j], sum))
+                    << SetName(set) << " low-pass, length " << length << " j " << j;
+            }
+        }
+        // The wavelet transform of 150-sample windows.
+        static constexpr float kTaps[14] = {1, 3, 6, 10, 11, 9, 4, -4, -9, -11, -10, -6, -3, -1};
+        for (unsigned seed = 0; seed < 20; ++seed) {
+            const auto in = AwkwardValues(150, 100 + seed);
+            float out[150];
+            vexa::WaveletTransform(in.data(), out);
+            for (int i = 0; i < 150; ++i) {
+                float sum = 0.0f;
+                for (int k = 0; k < 14 && k <= i; ++k) sum += kTaps[k] * in[i - k];
+                ASSERT_TRUE(SameOrBothNaN(out[i], sum / 32.0f)) << SetName(set) << " wavelet, i " << i;
+            }
+        }
+    }
+}
+
 // Diffusion of `length` samples after five fixed ones, with awkward values in
 // signal and conduction: the set in use against one plain pass after another.
 void ExpectDiffusionAsPassAfterPass(KernelSet set, int length, int passes, vexa::Workspace* workspace) {
@@ -210,7 +258,7 @@ void ExpectDiffusionAsPassAfterPass(KernelSet set, int length, int passes, vexa:
     // Where two NaNs meet, which one an instruction passes on is up to the
     // instruction; every other value has its exact bits.
     for (size_t i = 0; i < size; ++i)
-        ASSERT_TRUE(SameBits(got[i], want[i]) || (std::isnan(got[i]) && std::isnan(want[i])))
+        ASSERT_TRUE(SameOrBothNaN(got[i], want[i]))
             << SetName(set) << " length " << length << " passes " << passes << " i " << i;
 }
 
