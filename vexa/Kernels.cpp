@@ -80,6 +80,25 @@ VEXA_INLINE void WaveletBody(const float* in, float* out) {
     for (int i = 0; i < 150; ++i) out[i] = sum[i] / 32.0f;
 }
 
+// One knot interval of a spline, sample by sample in the order of SplineValue's
+// expression.
+VEXA_INLINE void SplineSpanBody(const float* xs, const float* ys, const float* y2, int lo, int from, int to,
+                                float* out) {
+    const float xl = xs[lo];
+    const float xh = xs[lo + 1];
+    const float yl = ys[lo];
+    const float yh = ys[lo + 1];
+    const float y2l = y2[lo];
+    const float y2h = y2[lo + 1];
+    const float h = xh - xl;
+    for (int i = from; i < to; ++i) {
+        const float t = static_cast<float>(i);
+        const float a = (xh - t) / h;
+        const float b = (t - xl) / h;
+        out[i] = a * yl + b * yh + ((a * a * a - a) * y2l + (b * b * b - b) * y2h) * (h * h) * 0.16666667f;
+    }
+}
+
 // Window minimum / maximum by doubling: level L holds the leftmost extreme of
 // 2^L neighbours, and a window of any width is two overlapping blocks of the
 // largest level that fits. Pick(a, b) keeps a unless b is strictly beyond it,
@@ -213,6 +232,10 @@ void RunningMeanBaseline(const float* s, float* e, int first, int last) {
 }
 void LowPassBaseline(const float* u, const float* c, float* x, int total) { LowPassBody(u, c, x, total); }
 void WaveletBaseline(const float* in, float* out) { WaveletBody(in, out); }
+void SplineSpanBaseline(const float* xs, const float* ys, const float* y2, int lo, int from, int to,
+                        float* out) {
+    SplineSpanBody(xs, ys, y2, lo, from, to, out);
+}
 
 // ---- AVX2 set ----
 #if VEXA_X86
@@ -334,6 +357,10 @@ VEXA_AVX2 void LowPassAvx2(const float* u, const float* c, float* x, int total) 
     LowPassBody(u, c, x, total);
 }
 VEXA_AVX2 void WaveletAvx2(const float* in, float* out) { WaveletBody(in, out); }
+VEXA_AVX2 void SplineSpanAvx2(const float* xs, const float* ys, const float* y2, int lo, int from, int to,
+                              float* out) {
+    SplineSpanBody(xs, ys, y2, lo, from, to, out);
+}
 
 // ---- AVX-512 set: the loops of the AVX2 set on vectors twice as wide ----
 
@@ -391,6 +418,10 @@ VEXA_AVX512 void LowPassAvx512(const float* u, const float* c, float* x, int tot
     LowPassBody(u, c, x, total);
 }
 VEXA_AVX512 void WaveletAvx512(const float* in, float* out) { WaveletBody(in, out); }
+VEXA_AVX512 void SplineSpanAvx512(const float* xs, const float* ys, const float* y2, int lo, int from, int to,
+                                  float* out) {
+    SplineSpanBody(xs, ys, y2, lo, from, to, out);
+}
 
 #endif  // VEXA_X86
 
@@ -479,5 +510,9 @@ void LowPassKernel(const float* u, const float* c, float* x, int total) {
     VEXA_DISPATCH(LowPass, u, c, x, total);
 }
 void WaveletKernel(const float* in, float* out) { VEXA_DISPATCH(Wavelet, in, out); }
+void SplineSpanKernel(const float* xs, const float* ys, const float* y2, int lo, int from, int to,
+                      float* out) {
+    VEXA_DISPATCH(SplineSpan, xs, ys, y2, lo, from, to, out);
+}
 
 }  // namespace vexa

@@ -47,4 +47,9 @@ void LowPassKernel(const float* u, const float* c, float* x, int total);
 // The 14-tap beat-shape transform of a 150-sample window.
 void WaveletKernel(const float* in, float* out);
 
+// out[i] = the cubic between knots lo and lo+1 of a spline at t = i, for
+// i = from..to-1 (see SplineValue).
+void SplineSpanKernel(const float* xs, const float* ys, const float* y2, int lo, int from, int to,
+                      float* out);
+
 }  // namespace vexa

@@ -17,6 +17,7 @@
 #include "vexa/Diffusion.h"
 #include "vexa/Kernels.h"
 #include "vexa/SignalRoutines.h"
+#include "vexa/Spline.h"
 #include "vexa/VexaI.h"
 #include "vexa/WorkBuffer.h"
 #include "vireon/record/RawRecordFile.h"
@@ -234,6 +235,32 @@ TEST_F(KernelSets, SumsMatchTheInOrderLoops) {
                 for (int k = 0; k < 14 && k <= i; ++k) sum += kTaps[k] * in[i - k];
                 ASSERT_TRUE(SameOrBothNaN(out[i], sum / 32.0f)) << SetName(set) << " wavelet, i " << i;
             }
+        }
+    }
+}
+
+// The spline filled interval by interval gives SplineValue's bits at every
+// sample, on every set: knots at whole and fractional positions, intervals
+// shorter and longer than a vector, awkward values and second derivatives.
+TEST_F(KernelSets, SplineFillMatchesTheSplineValue) {
+    std::mt19937 rng(5);
+    std::vector<float> xs = {2.0f};
+    while (xs.size() < 60)
+        xs.push_back(xs.back() + static_cast<float>(1 + rng() % 70) + (rng() % 3 ? 0.0f : 0.25f));
+    const auto ys = AwkwardValues(xs.size(), 21);
+    const auto y2 = AwkwardValues(xs.size(), 22);
+    const int count = static_cast<int>(xs.size());
+    const int to = static_cast<int>(xs.back()) + 40;  // past the last knot
+    for (const KernelSet set : AvailableSets()) {
+        ASSERT_TRUE(vexa::UseKernels(set));
+        for (int from : {2, 3, 50}) {
+            std::vector<float> filled(static_cast<size_t>(to), -1.0f);
+            vexa::SplineFill(xs.data(), ys.data(), y2.data(), count, from, to, filled.data());
+            for (int i = 0; i < from; ++i) ASSERT_EQ(filled[i], -1.0f);
+            for (int i = from; i < to; ++i)
+                ASSERT_TRUE(SameOrBothNaN(filled[i], vexa::SplineValue(xs.data(), ys.data(), y2.data(), count,
+                                                                       static_cast<float>(i))))
+                    << SetName(set) << " from " << from << " i " << i;
         }
     }
 }
