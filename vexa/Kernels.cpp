@@ -370,6 +370,7 @@ VEXA_AVX2 void SplineSpanAvx2(const float* xs, const float* ys, const float* y2,
 // the conversions, with every lane kept, are the plain instructions without the
 // compiler's false warning about their unset upper halves.)
 constexpr __mmask8 kAll8 = 0xFF;
+constexpr __mmask16 kAll16 = 0xFFFF;
 
 VEXA_AVX512 VEXA_INLINE __m512d Exp8(__m512d x) {
     const __m512d k = _mm512_maskz_roundscale_pd(kAll8, _mm512_mul_pd(x, _mm512_set1_pd(kExpInvLn2)),
@@ -401,11 +402,59 @@ VEXA_AVX512 void ConductionAvx512(const float* m, float* g, float kappa2, int fi
     ConductionAvx2(m, g, kappa2, i, last);
 }
 
+template <bool kMin>
+VEXA_AVX512 VEXA_INLINE __m512 Pick16(__m512 a, __m512 b) {
+    // min_ps(b, a) is b < a ? b : a; max_ps(b, a) is b > a ? b : a. (Zero-masked
+    // with every lane kept: the plain instruction, see kAll8.)
+    if constexpr (kMin)
+        return _mm512_maskz_min_ps(kAll16, b, a);
+    else
+        return _mm512_maskz_max_ps(kAll16, b, a);
+}
+
+// WindowAvx2 sixteen samples at a time.
+template <bool kMin>
+VEXA_AVX512 VEXA_INLINE void WindowAvx512(const float* x, float* out, int first, int last, int half) {
+    const int width = 2 * half + 1;
+    int span = 1;
+    while (span * 2 <= width) span *= 2;
+    if (width > 64) {
+        WindowBody<kMin>(x, out, first, last, half);
+        return;
+    }
+    alignas(64) float level[kWindowChunk + 64 + 16];
+    const float start = kMin ? 10000.0f : -10000.0f;
+    const __m512 start16 = _mm512_set1_ps(start);
+    for (int i0 = first; i0 <= last; i0 += kWindowChunk) {
+        const int count = last - i0 + 1 < kWindowChunk ? last - i0 + 1 : kWindowChunk;
+        int valid = count + width - 1;
+        const float* src = x + i0 - half;
+        int j = 0;
+        for (; j + 16 <= valid; j += 16)
+            _mm512_store_ps(level + j, Pick16<kMin>(start16, _mm512_loadu_ps(src + j)));
+        for (; j < valid; ++j) level[j] = Pick<kMin>(start, src[j]);
+        for (int s = 1; s < span; s *= 2) {
+            valid -= s;
+            // In place going forward: level[j + s] is read before it is written.
+            for (j = 0; j + 16 <= valid; j += 16)
+                _mm512_storeu_ps(level + j,
+                                 Pick16<kMin>(_mm512_loadu_ps(level + j), _mm512_loadu_ps(level + j + s)));
+            for (; j < valid; ++j) level[j] = Pick<kMin>(level[j], level[j + s]);
+        }
+        const int shift = width - span;
+        float* o = out + i0;
+        for (j = 0; j + 16 <= count; j += 16)
+            _mm512_storeu_ps(o + j,
+                             Pick16<kMin>(_mm512_loadu_ps(level + j), _mm512_loadu_ps(level + j + shift)));
+        for (; j < count; ++j) o[j] = Pick<kMin>(level[j], level[j + shift]);
+    }
+}
+
 VEXA_AVX512 void WindowMinAvx512(const float* x, float* out, int first, int last, int half) {
-    WindowAvx2<true>(x, out, first, last, half);
+    WindowAvx512<true>(x, out, first, last, half);
 }
 VEXA_AVX512 void WindowMaxAvx512(const float* x, float* out, int first, int last, int half) {
-    WindowAvx2<false>(x, out, first, last, half);
+    WindowAvx512<false>(x, out, first, last, half);
 }
 VEXA_AVX512 void DiffusionAvx512(float* x, float* t, const float* g, int first, int last, int passes,
                                  float* scratch) {

@@ -85,15 +85,52 @@ VEXA_LANES_INLINE void Store(float* p, const F& v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// Transposes W rows of W values in registers: log2(W) rounds, each pairing row
+// i with row i+W/2 and interleaving their halves.
+template <int W>
+VEXA_LANES_INLINE void Transpose(typename Types<W>::Float (&r)[W]) {
+    using F = typename Types<W>::Float;
+    using I = typename Types<W>::Int;
+    I low;
+    I high;
+    for (int k = 0; k < W; ++k) {
+        low[k] = k / 2 + (k % 2) * W;
+        high[k] = W / 2 + k / 2 + (k % 2) * W;
+    }
+#pragma GCC unroll 4
+    for (int round = 1; round < W; round *= 2) {
+        F t[W];
+#pragma GCC unroll 16
+        for (int i = 0; i < W / 2; ++i) {
+            t[2 * i] = __builtin_shuffle(r[i], r[i + W / 2], low);
+            t[2 * i + 1] = __builtin_shuffle(r[i], r[i + W / 2], high);
+        }
+#pragma GCC unroll 16
+        for (int i = 0; i < W; ++i) r[i] = t[i];
+    }
+}
+
 // a[v][k] = x[first + k*length + v] for v in -kRoom..length+kRoom-1, the
 // index held to lo..hi (the samples outside first..last a pass may read, or
-// may not read at all for the conduction).
+// may not read at all for the conduction). Blocks of W vectors whose indices
+// all lie inside go through Transpose; the rest sample by sample.
 template <int W>
 VEXA_LANES_INLINE void Spread(const float* x, float* a, const Layout& l, int lo, int hi) {
+    using F = typename Types<W>::Float;
+    const int lastBase = l.first + (W - 1) * l.length;
+    int blockEnd = 0;  // vectors 0..blockEnd-1 go by blocks
+    while (blockEnd + W <= l.length && lastBase + blockEnd + W - 1 <= hi) blockEnd += W;
+    for (int v0 = 0; v0 < blockEnd; v0 += W) {
+        F r[W];
+        for (int k = 0; k < W; ++k) Load(r[k], x + l.first + k * l.length + v0);
+        Transpose<W>(r);
+        for (int j = 0; j < W; ++j) Store(At(a, l, v0 + j), r[j]);
+    }
     for (int k = 0; k < W; ++k) {
         const int base = l.first + k * l.length;
         float* dst = a + k;
         for (int v = -kRoom; v < l.length + kRoom; ++v) {
+            if (v == 0) v = blockEnd;
             int i = base + v;
             i = i < lo ? lo : (i > hi ? hi : i);
             dst[(v + kRoom) * W] = x[i];
@@ -104,13 +141,23 @@ VEXA_LANES_INLINE void Spread(const float* x, float* a, const Layout& l, int lo,
 // x[first + k*length + v] = a[v][k] for the samples first..last.
 template <int W>
 VEXA_LANES_INLINE void Gather(const float* a, float* x, const Layout& l) {
+    using F = typename Types<W>::Float;
+    const int lastLength = l.count - (W - 1) * l.length;
+    int blockEnd = 0;
+    while (blockEnd + W <= lastLength) blockEnd += W;
+    for (int v0 = 0; v0 < blockEnd; v0 += W) {
+        F r[W];
+        for (int j = 0; j < W; ++j) Load(r[j], At(a, l, v0 + j));
+        Transpose<W>(r);
+        for (int k = 0; k < W; ++k) Store(x + l.first + k * l.length + v0, r[k]);
+    }
     for (int k = 0; k < W; ++k) {
         const int begin = k * l.length;
         int end = begin + l.length;
         if (end > l.count) end = l.count;
         const float* src = a + k + kRoom * W;
         float* dst = x + l.first + begin;
-        for (int v = 0; v < end - begin; ++v) dst[v] = src[v * W];
+        for (int v = blockEnd; v < end - begin; ++v) dst[v] = src[v * W];
     }
 }
 
