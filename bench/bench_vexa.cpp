@@ -242,11 +242,13 @@ void BM_Diffusion(benchmark::State& state) {
     vexa::ConductionFromResidual(c.m.data(), g.data(), c.kappa2, 5, total - 6);
     const auto& signal = Inputs().smoothing;
     std::vector<float> x(signal.size()), t(signal.size());
+    vexa::Workspace workspace;  // as inside SignalProcess
     for (auto _ : state) {
         state.PauseTiming();
         x = signal;
+        workspace.Reserve(4 * signal.size() * sizeof(float));
         state.ResumeTiming();
-        vexa::DiffusionPasses(x.data(), t.data(), g.data(), 5, total - 6, 200);
+        vexa::DiffusionPasses(x.data(), t.data(), g.data(), 5, total - 6, 200, &workspace);
         benchmark::ClobberMemory();
     }
 }

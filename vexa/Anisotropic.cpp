@@ -10,19 +10,39 @@
 
 namespace vexa {
 
+namespace {
+
+inline int HistogramBin(float residual) {
+    const float v = residual + 0.5f;
+    if (!(v >= 0.0f)) return 0;
+    if (v >= 100.0f) return 99;
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
 float ContrastScale(const float* residual, int first, int last, int total) {
-    int histogram[100] = {};
-    for (int i = first; i <= last; ++i) {
-        const float v = residual[i] + 0.5f;
-        int bin;
-        if (!(v >= 0.0f))
-            bin = 0;
-        else if (v >= 100.0f)
-            bin = 99;
-        else
-            bin = static_cast<int>(v);
-        ++histogram[bin];
+    // The bins of a chunk first (a loop the compiler vectorises), then four
+    // partial histograms, one per position modulo four, so that runs of samples
+    // in the same bin do not wait for each other's counts.
+    int partial[4][100] = {};
+    constexpr int kChunk = 256;
+    int binOf[kChunk];
+    for (int c0 = first; c0 <= last; c0 += kChunk) {
+        const int n = last - c0 + 1 < kChunk ? last - c0 + 1 : kChunk;
+        for (int k = 0; k < n; ++k) binOf[k] = HistogramBin(residual[c0 + k]);
+        int k = 0;
+        for (; k + 3 < n; k += 4) {
+            ++partial[0][binOf[k]];
+            ++partial[1][binOf[k + 1]];
+            ++partial[2][binOf[k + 2]];
+            ++partial[3][binOf[k + 3]];
+        }
+        for (; k < n; ++k) ++partial[0][binOf[k]];
     }
+    int histogram[100];
+    for (int b = 0; b < 100; ++b)
+        histogram[b] = partial[0][b] + partial[1][b] + partial[2][b] + partial[3][b];
     // Bins are added until they hold 90 % of the full length (not only of the
     // counted samples) or 90 bins are in.
     const double limit = 0.9 * total;
@@ -44,8 +64,11 @@ void ConductionFromResidual(const float* m, float* g, float kappa2, int first, i
     ConductionKernel(m, g, kappa2, first, last);
 }
 
-void DiffusionPasses(float* x, float* t, const float* g, int first, int last, int passes) {
-    DiffusionKernel(x, t, g, first, last, passes);
+void DiffusionPasses(float* x, float* t, const float* g, int first, int last, int passes,
+                     Workspace* workspace) {
+    if (last < first) return;
+    WorkBuffer<float> scratch(workspace, DiffusionScratchFloats(last - first + 1), kUnfilled);
+    DiffusionKernel(x, t, g, first, last, passes, scratch.get());
 }
 
 }  // namespace vexa
@@ -91,5 +114,5 @@ void CVexaI::Anisotropic(float* x) {
     vexa::ConductionFromResidual(m, g.get(), kappa2, first, last);
 
     // 200 diffusion passes.
-    vexa::DiffusionPasses(x, t.get(), g.get(), first, last, 200);
+    vexa::DiffusionPasses(x, t.get(), g.get(), first, last, 200, m_pWorkspace);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vexa/LaneDiffusion.h"
 #include "vexa/SignalRoutines.h"
 
 #if defined(__x86_64__)
@@ -79,6 +80,25 @@ VEXA_INLINE void WaveletBody(const float* in, float* out) {
     for (int i = 0; i < 150; ++i) out[i] = sum[i] / 32.0f;
 }
 
+// One knot interval of a spline, sample by sample in the order of SplineValue's
+// expression.
+VEXA_INLINE void SplineSpanBody(const float* xs, const float* ys, const float* y2, int lo, int from, int to,
+                                float* out) {
+    const float xl = xs[lo];
+    const float xh = xs[lo + 1];
+    const float yl = ys[lo];
+    const float yh = ys[lo + 1];
+    const float y2l = y2[lo];
+    const float y2h = y2[lo + 1];
+    const float h = xh - xl;
+    for (int i = from; i < to; ++i) {
+        const float t = static_cast<float>(i);
+        const float a = (xh - t) / h;
+        const float b = (t - xl) / h;
+        out[i] = a * yl + b * yh + ((a * a * a - a) * y2l + (b * b * b - b) * y2h) * (h * h) * 0.16666667f;
+    }
+}
+
 // Window minimum / maximum by doubling: level L holds the leftmost extreme of
 // 2^L neighbours, and a window of any width is two overlapping blocks of the
 // largest level that fits. Pick(a, b) keeps a unless b is strictly beyond it,
@@ -128,63 +148,67 @@ void DiffusionRow(const float* src, float* dst, const float* g, int count) {
     }
 }
 
-// The passes run block by block: each block of outputs is copied with a margin
-// of one sample per pass into two small arrays that stay in the cache, and all
-// passes of a group run there, each pass one sample narrower on either side
-// (the fixed samples around first..last stay where the margin reaches them).
-// Every value is computed from the same neighbours as in a full pass, so the
-// bits are those of full passes one after another.
-constexpr int kDiffusionBlock = 2048;
-constexpr int kDiffusionGroup = 200;
-
 using DiffusionRowFn = void (*)(const float* src, float* dst, const float* g, int count);
-// Two passes in one sweep (see DiffusionPairAvx512): positions relative to the
-// buffers, pass one over loA..hiA, pass two over loB..hiB.
-using DiffusionPairFn = void (*)(const float* src, float* dst, const float* g, int loA, int hiA, int loB,
-                                 int hiB);
 
-// Room before and after the block in each buffer, for whole-vector reads.
-constexpr int kDiffusionPad = 32;
-
-VEXA_INLINE void DiffusionBody(float* x, float* t, const float* g, int first, int last, int passes,
-                               DiffusionRowFn row, DiffusionPairFn pair = nullptr) {
-    alignas(64) float storeA[kDiffusionBlock + 2 * kDiffusionGroup + 2 + 2 * kDiffusionPad];
-    alignas(64) float storeB[kDiffusionBlock + 2 * kDiffusionGroup + 2 + 2 * kDiffusionPad];
-    float* const bufA = storeA + kDiffusionPad;
-    float* const bufB = storeB + kDiffusionPad;
-    for (int done = 0; done < passes;) {
-        const int group = passes - done < kDiffusionGroup ? passes - done : kDiffusionGroup;
-        for (int b0 = first; b0 <= last; b0 += kDiffusionBlock) {
-            const int b1 = last - b0 + 1 < kDiffusionBlock ? last : b0 + kDiffusionBlock - 1;
-            const int s = b0 - group < first - 1 ? first - 1 : b0 - group;
-            const int e = b1 + group > last + 1 ? last + 1 : b1 + group;
-            const size_t bytes = sizeof(float) * static_cast<size_t>(e - s + 1);
-            std::memcpy(bufA, x + s, bytes);
-            std::memcpy(bufB, x + s, bytes);
-            float* cur = bufA;
-            float* next = bufB;
-            for (int p = 1; p <= group;) {
-                const int lo = s == first - 1 ? first : s + p;
-                const int hi = e == last + 1 ? last : e - p;
-                if (pair && p + 1 <= group) {
-                    const int lo2 = s == first - 1 ? first : s + p + 1;
-                    const int hi2 = e == last + 1 ? last : e - p - 1;
-                    pair(cur, next, g + s, lo - s, hi - s, lo2 - s, hi2 - s);
-                    p += 2;
-                } else {
-                    row(cur + (lo - s), next + (lo - s), g + lo, hi - lo + 1);
-                    ++p;
-                }
-                float* swap = cur;
-                cur = next;
-                next = swap;
-            }
-            std::memcpy(t + b0, cur + (b0 - s), sizeof(float) * static_cast<size_t>(b1 - b0 + 1));
-        }
-        std::memcpy(x + first, t + first, sizeof(float) * static_cast<size_t>(last - first + 1));
-        done += group;
+// Pass after pass over the whole signal, from x to t and back (the fixed
+// samples first-1 and last+1 copied to t first).
+VEXA_INLINE void DiffusionByPass(float* x, float* t, const float* g, int first, int last, int passes,
+                                 DiffusionRowFn row) {
+    t[first - 1] = x[first - 1];
+    t[last + 1] = x[last + 1];
+    const int count = last - first + 1;
+    float* src = x;
+    float* dst = t;
+    for (int p = 0; p < passes; ++p) {
+        row(src + first, dst + first, g + first, count);
+        float* swap = src;
+        src = dst;
+        dst = swap;
     }
+    if (src != x) std::memcpy(x + first, src + first, sizeof(float) * static_cast<size_t>(count));
 }
+
+// The passes with the signal in W stretches side by side (see LaneDiffusion.h),
+// P at a time and the rest one at a time; pass after pass when the signal is
+// too short for the stretches or there is no scratch.
+template <int W, int P>
+VEXA_INLINE void DiffusionBody(float* x, float* t, const float* g, int first, int last, int passes,
+                               float* scratch, DiffusionRowFn row) {
+    static_assert(P <= lanes::kMaxSweep);
+    if (!scratch || !lanes::Fits(last - first + 1, W, P)) {
+        DiffusionByPass(x, t, g, first, last, passes, row);
+        return;
+    }
+    const lanes::Layout l = lanes::MakeLayout(first, last, W);
+    float* const fixed = scratch;
+    float* other = fixed + l.Floats();
+    float* const gl = other + l.Floats();
+    lanes::Spread<W>(x, fixed, l, first - 1, last + 1);
+    lanes::Spread<W>(g, gl, l, first, last);
+    float* in = fixed;
+    int done = 0;
+    for (; passes - done >= P; done += P) {
+        lanes::Sweep<W, P>(in, other, gl, l);
+        lanes::Refresh<W, P>(other, fixed, l);
+        float* swap = in;
+        in = other;
+        other = swap;
+    }
+    for (; done < passes; ++done) {
+        lanes::Sweep<W, 1>(in, other, gl, l);
+        lanes::Refresh<W, 1>(other, fixed, l);
+        float* swap = in;
+        in = other;
+        other = swap;
+    }
+    lanes::Gather<W>(in, x, l);
+}
+
+// Passes per sweep of the diffusion: as many as the set's registers hold (three
+// vectors a pass, with room for the constants and the values in flight).
+constexpr int kBaselineSweep = 4;
+constexpr int kAvx2Sweep = 4;
+constexpr int kAvx512Sweep = 8;
 
 // ---- Baseline set ----
 
@@ -200,14 +224,18 @@ void WindowMinBaseline(const float* x, float* out, int first, int last, int half
 void WindowMaxBaseline(const float* x, float* out, int first, int last, int half) {
     WindowBody<false>(x, out, first, last, half);
 }
-void DiffusionBaseline(float* x, float* t, const float* g, int first, int last, int passes) {
-    DiffusionBody(x, t, g, first, last, passes, DiffusionRow);
+void DiffusionBaseline(float* x, float* t, const float* g, int first, int last, int passes, float* scratch) {
+    DiffusionBody<4, kBaselineSweep>(x, t, g, first, last, passes, scratch, DiffusionRow);
 }
 void RunningMeanBaseline(const float* s, float* e, int first, int last) {
     RunningMeanBody(s, e, first, last);
 }
 void LowPassBaseline(const float* u, const float* c, float* x, int total) { LowPassBody(u, c, x, total); }
 void WaveletBaseline(const float* in, float* out) { WaveletBody(in, out); }
+void SplineSpanBaseline(const float* xs, const float* ys, const float* y2, int lo, int from, int to,
+                        float* out) {
+    SplineSpanBody(xs, ys, y2, lo, from, to, out);
+}
 
 // ---- AVX2 set ----
 #if VEXA_X86
@@ -318,8 +346,9 @@ VEXA_AVX2 void DiffusionRowAvx2(const float* src, float* dst, const float* g, in
     DiffusionRow(src + i, dst + i, g + i, count - i);
 }
 
-VEXA_AVX2 void DiffusionAvx2(float* x, float* t, const float* g, int first, int last, int passes) {
-    DiffusionBody(x, t, g, first, last, passes, DiffusionRowAvx2);
+VEXA_AVX2 void DiffusionAvx2(float* x, float* t, const float* g, int first, int last, int passes,
+                             float* scratch) {
+    DiffusionBody<8, kAvx2Sweep>(x, t, g, first, last, passes, scratch, DiffusionRowAvx2);
 }
 VEXA_AVX2 void RunningMeanAvx2(const float* s, float* e, int first, int last) {
     RunningMeanBody(s, e, first, last);
@@ -328,104 +357,119 @@ VEXA_AVX2 void LowPassAvx2(const float* u, const float* c, float* x, int total) 
     LowPassBody(u, c, x, total);
 }
 VEXA_AVX2 void WaveletAvx2(const float* in, float* out) { WaveletBody(in, out); }
-
-// ---- AVX-512 set: the AVX2 set with the diffusion two passes per sweep ----
-
-#define VEXA_AVX512 __attribute__((target("avx2,avx512f")))
-
-VEXA_AVX512 VEXA_INLINE __mmask16 Lanes16(__m512i pos, int lo, int hi) {
-    return _mm512_cmpge_epi32_mask(pos, _mm512_set1_epi32(lo)) &
-           _mm512_cmple_epi32_mask(pos, _mm512_set1_epi32(hi));
+VEXA_AVX2 void SplineSpanAvx2(const float* xs, const float* ys, const float* y2, int lo, int from, int to,
+                              float* out) {
+    SplineSpanBody(xs, ys, y2, lo, from, to, out);
 }
 
-// One diffusion update of 16 samples from their left and right neighbours.
-VEXA_AVX512 VEXA_INLINE __m512 Diffuse16(__m512 l, __m512 xi, __m512 r, __m512 gi) {
-    const __m512 right = _mm512_mul_ps(gi, _mm512_sub_ps(r, xi));
-    const __m512 left = _mm512_mul_ps(gi, _mm512_sub_ps(xi, l));
-    return _mm512_add_ps(xi, _mm512_mul_ps(_mm512_set1_ps(0.1f), _mm512_sub_ps(right, left)));
+// ---- AVX-512 set: the loops of the AVX2 set on vectors twice as wide ----
+
+#define VEXA_AVX512 __attribute__((target("avx2,avx512f,prefer-vector-width=512")))
+
+// Exp4 on eight doubles, operation for operation. (The zero-masked forms of
+// the conversions, with every lane kept, are the plain instructions without the
+// compiler's false warning about their unset upper halves.)
+constexpr __mmask8 kAll8 = 0xFF;
+constexpr __mmask16 kAll16 = 0xFFFF;
+
+VEXA_AVX512 VEXA_INLINE __m512d Exp8(__m512d x) {
+    const __m512d k = _mm512_maskz_roundscale_pd(kAll8, _mm512_mul_pd(x, _mm512_set1_pd(kExpInvLn2)),
+                                                 _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m512d r = _mm512_sub_pd(_mm512_sub_pd(x, _mm512_mul_pd(k, _mm512_set1_pd(kExpLn2Hi))),
+                                    _mm512_mul_pd(k, _mm512_set1_pd(kExpLn2Lo)));
+    __m512d sum = _mm512_set1_pd(kExpInvFactorial[13]);
+    for (int i = 12; i >= 0; --i)
+        sum = _mm512_add_pd(_mm512_mul_pd(sum, r), _mm512_set1_pd(kExpInvFactorial[i]));
+    const __m512i e = _mm512_maskz_cvtepi32_epi64(kAll8, _mm512_maskz_cvtpd_epi32(kAll8, k));
+    const __m512i bits = _mm512_maskz_slli_epi64(kAll8, _mm512_add_epi64(e, _mm512_set1_epi64(1023)), 52);
+    __m512d result = _mm512_mul_pd(sum, _mm512_castsi512_pd(bits));
+    result = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x, _mm512_set1_pd(-708.0), _CMP_LT_OQ), result,
+                                  _mm512_setzero_pd());
+    result = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x, _mm512_set1_pd(709.0), _CMP_GT_OQ), result,
+                                  _mm512_set1_pd(__builtin_inf()));
+    return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x, x, _CMP_UNORD_Q), result, x);
 }
 
-// Lanes 16-n..15 of lo followed by lanes 0..15-n of hi.
-#define VEXA_SHIFTED(hi, lo, n)                                                                            \
-    _mm512_castsi512_ps(_mm512_maskz_alignr_epi32(static_cast<__mmask16>(0xFFFF), _mm512_castps_si512(hi), \
-                                                  _mm512_castps_si512(lo), n))
-
-// Two passes in one sweep: pass one (src to mid over loA..hiA) stays in
-// registers, and pass two (mid to dst over loB..hiB, inside loA-1..hiA+1)
-// follows one vector behind, reading its neighbours from the last three
-// vectors of pass one. Mid outside loA..hiA is src. Each value is the same
-// expression of the same operands as in two separate passes. Vectors at the
-// edges read and write only the lanes inside their ranges.
-// The last three vectors of pass one.
-struct PairState {
-    __m512 before;
-    __m512 prev;
-    __m512 gprev;
-};
-
-// Pass one at j..j+15 (lanes outside loA..hiA keep src) and pass two at
-// j-16..j-1, each reading and writing only the lanes inside its range.
-VEXA_AVX512 VEXA_INLINE void PairEdgeStep(const float* src, float* dst, const float* g, int loA, int hiA,
-                                          int loB, int hiB, int j, PairState& st) {
-    const __m512i pos = _mm512_add_epi32(
-        _mm512_set1_epi32(j), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    const __mmask16 inA = Lanes16(pos, loA, hiA);
-    const __m512 xi = _mm512_maskz_loadu_ps(Lanes16(pos, loA - 1, hiA + 1), src + j);
-    const __m512 gi = _mm512_maskz_loadu_ps(inA, g + j);
-    const __m512 l = _mm512_maskz_loadu_ps(inA, src + j - 1);
-    const __m512 r = _mm512_maskz_loadu_ps(inA, src + j + 1);
-    const __m512 cur = _mm512_mask_blend_ps(inA, xi, Diffuse16(l, xi, r, gi));
-    if (j > loA) {
-        const __mmask16 inB = Lanes16(_mm512_sub_epi32(pos, _mm512_set1_epi32(16)), loB, hiB);
-        _mm512_mask_storeu_ps(dst + j - 16, inB,
-                              Diffuse16(VEXA_SHIFTED(st.prev, st.before, 15), st.prev,
-                                        VEXA_SHIFTED(cur, st.prev, 1), st.gprev));
+VEXA_AVX512 void ConductionAvx512(const float* m, float* g, float kappa2, int first, int last) {
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 k2 = _mm256_set1_ps(kappa2);
+    int i = first;
+    for (; i + 7 <= last; i += 8) {
+        const __m256 mi = _mm256_loadu_ps(m + i);
+        const __m256 arg = _mm256_div_ps(_mm256_xor_ps(_mm256_mul_ps(mi, mi), sign), k2);
+        _mm256_storeu_ps(g + i, _mm512_maskz_cvtpd_ps(kAll8, Exp8(_mm512_maskz_cvtps_pd(kAll8, arg))));
     }
-    st.before = st.prev;
-    st.prev = cur;
-    st.gprev = gi;
+    ConductionAvx2(m, g, kappa2, i, last);
 }
 
-// Two passes in one sweep: pass one (src to mid over loA..hiA) stays in
-// registers, and pass two (mid to dst over loB..hiB, inside loA-1..hiA+1)
-// follows one vector behind, reading its neighbours from the last three
-// vectors of pass one. Mid outside loA..hiA is src. Each value is the same
-// expression of the same operands as in two separate passes.
-VEXA_AVX512 void DiffusionPairAvx512(const float* src, float* dst, const float* g, int loA, int hiA, int loB,
-                                     int hiB) {
-    // The vector before loA: its last lane is mid at loA-1, which the first
-    // vector of pass two reads; each step moves it on to "before".
-    PairState st{_mm512_setzero_ps(), _mm512_set1_ps(src[loA - 1]), _mm512_setzero_ps()};
-    int j = loA;
-    if (hiA - loA >= 64) {
-        // Edge vectors until pass two's vectors lie inside loB..hiB, then whole
-        // vectors while pass one's do.
-        for (;; j += 16) {
-            PairEdgeStep(src, dst, g, loA, hiA, loB, hiB, j, st);
-            if (j >= loB + 16) break;
+template <bool kMin>
+VEXA_AVX512 VEXA_INLINE __m512 Pick16(__m512 a, __m512 b) {
+    // min_ps(b, a) is b < a ? b : a; max_ps(b, a) is b > a ? b : a. (Zero-masked
+    // with every lane kept: the plain instruction, see kAll8.)
+    if constexpr (kMin)
+        return _mm512_maskz_min_ps(kAll16, b, a);
+    else
+        return _mm512_maskz_max_ps(kAll16, b, a);
+}
+
+// WindowAvx2 sixteen samples at a time.
+template <bool kMin>
+VEXA_AVX512 VEXA_INLINE void WindowAvx512(const float* x, float* out, int first, int last, int half) {
+    const int width = 2 * half + 1;
+    int span = 1;
+    while (span * 2 <= width) span *= 2;
+    if (width > 64) {
+        WindowBody<kMin>(x, out, first, last, half);
+        return;
+    }
+    alignas(64) float level[kWindowChunk + 64 + 16];
+    const float start = kMin ? 10000.0f : -10000.0f;
+    const __m512 start16 = _mm512_set1_ps(start);
+    for (int i0 = first; i0 <= last; i0 += kWindowChunk) {
+        const int count = last - i0 + 1 < kWindowChunk ? last - i0 + 1 : kWindowChunk;
+        int valid = count + width - 1;
+        const float* src = x + i0 - half;
+        int j = 0;
+        for (; j + 16 <= valid; j += 16)
+            _mm512_store_ps(level + j, Pick16<kMin>(start16, _mm512_loadu_ps(src + j)));
+        for (; j < valid; ++j) level[j] = Pick<kMin>(start, src[j]);
+        for (int s = 1; s < span; s *= 2) {
+            valid -= s;
+            // In place going forward: level[j + s] is read before it is written.
+            for (j = 0; j + 16 <= valid; j += 16)
+                _mm512_storeu_ps(level + j,
+                                 Pick16<kMin>(_mm512_loadu_ps(level + j), _mm512_loadu_ps(level + j + s)));
+            for (; j < valid; ++j) level[j] = Pick<kMin>(level[j], level[j + s]);
         }
-        for (j += 16; j + 16 <= hiA; j += 16) {
-            const __m512 xi = _mm512_loadu_ps(src + j);
-            const __m512 gi = _mm512_loadu_ps(g + j);
-            const __m512 cur = Diffuse16(_mm512_loadu_ps(src + j - 1), xi, _mm512_loadu_ps(src + j + 1), gi);
-            _mm512_storeu_ps(dst + j - 16, Diffuse16(VEXA_SHIFTED(st.prev, st.before, 15), st.prev,
-                                                     VEXA_SHIFTED(cur, st.prev, 1), st.gprev));
-            st.before = st.prev;
-            st.prev = cur;
-            st.gprev = gi;
-        }
-    }
-    // The rest, until pass two has passed hiB.
-    for (;; j += 16) {
-        PairEdgeStep(src, dst, g, loA, hiA, loB, hiB, j, st);
-        if (j > loA && j - 1 >= hiB) break;
+        const int shift = width - span;
+        float* o = out + i0;
+        for (j = 0; j + 16 <= count; j += 16)
+            _mm512_storeu_ps(o + j,
+                             Pick16<kMin>(_mm512_loadu_ps(level + j), _mm512_loadu_ps(level + j + shift)));
+        for (; j < count; ++j) o[j] = Pick<kMin>(level[j], level[j + shift]);
     }
 }
 
-#undef VEXA_SHIFTED
-
-VEXA_AVX512 void DiffusionAvx512(float* x, float* t, const float* g, int first, int last, int passes) {
-    DiffusionBody(x, t, g, first, last, passes, DiffusionRowAvx2, DiffusionPairAvx512);
+VEXA_AVX512 void WindowMinAvx512(const float* x, float* out, int first, int last, int half) {
+    WindowAvx512<true>(x, out, first, last, half);
+}
+VEXA_AVX512 void WindowMaxAvx512(const float* x, float* out, int first, int last, int half) {
+    WindowAvx512<false>(x, out, first, last, half);
+}
+VEXA_AVX512 void DiffusionAvx512(float* x, float* t, const float* g, int first, int last, int passes,
+                                 float* scratch) {
+    DiffusionBody<16, kAvx512Sweep>(x, t, g, first, last, passes, scratch, DiffusionRowAvx2);
+}
+VEXA_AVX512 void RunningMeanAvx512(const float* s, float* e, int first, int last) {
+    RunningMeanBody(s, e, first, last);
+}
+VEXA_AVX512 void LowPassAvx512(const float* u, const float* c, float* x, int total) {
+    LowPassBody(u, c, x, total);
+}
+VEXA_AVX512 void WaveletAvx512(const float* in, float* out) { WaveletBody(in, out); }
+VEXA_AVX512 void SplineSpanAvx512(const float* xs, const float* ys, const float* y2, int lo, int from, int to,
+                                  float* out) {
+    SplineSpanBody(xs, ys, y2, lo, from, to, out);
 }
 
 #endif  // VEXA_X86
@@ -478,9 +522,16 @@ bool UseKernels(KernelSet set) {
 }
 
 #if VEXA_X86
-// The AVX-512 set differs from the AVX2 set in the diffusion only.
-#define VEXA_DISPATCH(name, ...) \
-    return Active() != KernelSet::Baseline ? name##Avx2(__VA_ARGS__) : name##Baseline(__VA_ARGS__)
+#define VEXA_DISPATCH(name, ...)              \
+    switch (Active()) {                       \
+        case KernelSet::Avx512:               \
+            return name##Avx512(__VA_ARGS__); \
+        case KernelSet::Avx2:                 \
+            return name##Avx2(__VA_ARGS__);   \
+        case KernelSet::Baseline:             \
+            break;                            \
+    }                                         \
+    return name##Baseline(__VA_ARGS__)
 #else
 #define VEXA_DISPATCH(name, ...) return name##Baseline(__VA_ARGS__)
 #endif
@@ -494,11 +545,12 @@ void WindowMinKernel(const float* x, float* out, int first, int last, int half) 
 void WindowMaxKernel(const float* x, float* out, int first, int last, int half) {
     VEXA_DISPATCH(WindowMax, x, out, first, last, half);
 }
-void DiffusionKernel(float* x, float* t, const float* g, int first, int last, int passes) {
-#if VEXA_X86
-    if (Active() == KernelSet::Avx512) return DiffusionAvx512(x, t, g, first, last, passes);
-#endif
-    VEXA_DISPATCH(Diffusion, x, t, g, first, last, passes);
+size_t DiffusionScratchFloats(int count) {
+    const int widest = 16;
+    return 3 * lanes::ArrayFloats(count, widest);
+}
+void DiffusionKernel(float* x, float* t, const float* g, int first, int last, int passes, float* scratch) {
+    VEXA_DISPATCH(Diffusion, x, t, g, first, last, passes, scratch);
 }
 void RunningMeanKernel(const float* s, float* e, int first, int last) {
     VEXA_DISPATCH(RunningMean, s, e, first, last);
@@ -507,5 +559,9 @@ void LowPassKernel(const float* u, const float* c, float* x, int total) {
     VEXA_DISPATCH(LowPass, u, c, x, total);
 }
 void WaveletKernel(const float* in, float* out) { VEXA_DISPATCH(Wavelet, in, out); }
+void SplineSpanKernel(const float* xs, const float* ys, const float* y2, int lo, int from, int to,
+                      float* out) {
+    VEXA_DISPATCH(SplineSpan, xs, ys, y2, lo, from, to, out);
+}
 
 }  // namespace vexa

@@ -1,5 +1,7 @@
 #include "vexa/Spline.h"
 
+#include "vexa/Kernels.h"
+
 namespace vexa {
 
 bool CubicSpline(const float* xs, const float* ys, float* y2, float* work, int count) {
@@ -48,12 +50,18 @@ float SplineValue(const float* xs, const float* ys, const float* y2, int count, 
 }
 
 void SplineFill(const float* xs, const float* ys, const float* y2, int count, int from, int to, float* out) {
-    // The bisection ends on the last interval lo (<= count-2) with xs[lo] <= t.
+    // The bisection ends on the last interval lo (<= count-2) with xs[lo] <= t;
+    // the samples before the next knot share it and go to the kernel together.
     int lo = 0;
-    for (int i = from; i < to; ++i) {
-        const float t = static_cast<float>(i);
-        while (lo + 1 <= count - 2 && xs[lo + 1] <= t) ++lo;
-        out[i] = Evaluate(xs, ys, y2, lo, lo + 1, t);
+    for (int i = from; i < to;) {
+        while (lo + 1 <= count - 2 && xs[lo + 1] <= static_cast<float>(i)) ++lo;
+        int end = to;
+        if (lo + 1 <= count - 2) {
+            end = i + 1;
+            while (end < to && !(xs[lo + 1] <= static_cast<float>(end))) ++end;
+        }
+        SplineSpanKernel(xs, ys, y2, lo, i, end, out);
+        i = end;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "vexa/Kernels.h"
 #include "vexa/WorkBuffer.h"
 
 namespace {
@@ -61,13 +62,17 @@ int CVexaI::SignalProcess(float* in, float* out, int n, float gain) {
 
     // One work area per thread, kept for the next call: the peak is QRS detection
     // with seven arrays of 2n floats (six of its own and one of the morphology),
-    // or six and the two beat-sized tables of the threshold estimate; the
+    // or six and the two beat-sized tables of the threshold estimate, or the
+    // smoothing with three arrays and the diffusion's scratch; the
     // classification's tables take at most 32 bytes a beat. Each array may lose
     // 64 bytes to alignment. Without it the stages allocate for themselves.
     thread_local vexa::Workspace workspace;
     const size_t array = total * sizeof(float) + 64;
     const size_t beats = static_cast<size_t>(m_nCapacity);
-    const size_t bytes = 6 * array + std::max(array, 2 * (beats * 4 + 64)) + 32 * beats + 8 * 64;
+    const size_t detection = 6 * array + std::max(array, 2 * (beats * 4 + 64));
+    const size_t smoothing =
+        3 * array + vexa::DiffusionScratchFloats(static_cast<int>(total)) * sizeof(float) + 64;
+    const size_t bytes = std::max(detection, smoothing) + 32 * beats + 8 * 64;
     struct Use {
         CVexaI& self;
         ~Use() { self.m_pWorkspace = nullptr; }

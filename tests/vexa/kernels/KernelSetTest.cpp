@@ -1,4 +1,4 @@
-// The AVX2 and the baseline builds of the inner loops give the same bits: the
+// The AVX-512, AVX2 and baseline builds of the inner loops give the same bits: the
 // sample digests, the MIT-BIH beat lists and processed signals, and the kernels
 // on awkward values (NaN, signed zeros, infinities, huge values).
 #include <gtest/gtest.h>
@@ -17,7 +17,9 @@
 #include "vexa/Diffusion.h"
 #include "vexa/Kernels.h"
 #include "vexa/SignalRoutines.h"
+#include "vexa/Spline.h"
 #include "vexa/VexaI.h"
+#include "vexa/WorkBuffer.h"
 #include "vireon/record/RawRecordFile.h"
 
 namespace {
@@ -189,35 +191,126 @@ TEST_F(KernelSets, ConductionMatchesTheScalarExponential) {
     }
 }
 
-// The passes in blocks (and two at a time) give the bits of one full pass after
-// another, on lengths around the block and vector sizes, with a fixed sample
-// on either side and awkward values in signal and conduction.
-TEST_F(KernelSets, DiffusionMatchesPassAfterPass) {
+bool SameOrBothNaN(float a, float b) { return SameBits(a, b) || (std::isnan(a) && std::isnan(b)); }
+
+// The running mean, the low-pass and the wavelet transform of each set against
+// their plain in-order sums, on awkward values and lengths around the vector
+// sizes. Where two NaNs meet, which one an instruction passes on is up to the
+// instruction; every other value has its exact bits.
+TEST_F(KernelSets, SumsMatchTheInOrderLoops) {
     for (const KernelSet set : AvailableSets()) {
         ASSERT_TRUE(vexa::UseKernels(set));
-        for (int length : {1, 2, 15, 16, 17, 33, 64, 65, 66, 97, 400, 2047, 2048, 2049, 2450, 5000}) {
-            for (int passes : {1, 2, 3, 8, 200, 202, 401}) {
-                const int first = 5;
-                const int last = first + length - 1;
-                const size_t size = static_cast<size_t>(last) + 6;
-                auto x = AwkwardValues(size, static_cast<unsigned>(length * 31 + passes));
-                auto g = AwkwardValues(size, static_cast<unsigned>(length * 17 + passes));
-                for (float& v : g) v = std::isfinite(v) ? std::fabs(v) / 128.0f : v;
-                // Pass after pass with the plain formula.
-                std::vector<float> want = x, other = x;
-                for (int p = 0; p < passes; ++p) {
-                    vexa::DiffusionStep(want.data(), other.data(), g.data(), first, last);
-                    std::swap(want, other);
-                }
-                std::vector<float> got = x, scratch(size, 0.0f);
-                vexa::DiffusionPasses(got.data(), scratch.data(), g.data(), first, last, passes);
-                // Where two NaNs meet, which one an instruction passes on is up to
-                // the instruction; every other value has its exact bits.
-                for (size_t i = 0; i < size; ++i)
-                    ASSERT_TRUE(SameBits(got[i], want[i]) || (std::isnan(got[i]) && std::isnan(want[i])))
-                        << SetName(set) << " length " << length << " passes " << passes << " i " << i;
+        for (int length : {1, 7, 8, 9, 31, 64, 513, 1030, 2100}) {
+            const auto s = AwkwardValues(static_cast<size_t>(length), static_cast<unsigned>(length));
+            // Running mean of the last 30 values (fewer at the start), in double.
+            std::vector<float> mean(s.size(), -1.0f);
+            vexa::RunningMeanKernel(s.data(), mean.data(), 0, length - 1);
+            for (int i = 0; i < length; ++i) {
+                double sum = 0.0;
+                int values = 0;
+                for (int k = 0; k < 30 && i - k >= 0; ++k, ++values) sum += s[i - k];
+                ASSERT_TRUE(SameOrBothNaN(mean[i], static_cast<float>(sum / values)))
+                    << SetName(set) << " running mean, length " << length << " i " << i;
+            }
+            // Low-pass over 26 taps, with 25 values before the first output.
+            const auto u = AwkwardValues(static_cast<size_t>(length) + 25, static_cast<unsigned>(length + 1));
+            const auto c = AwkwardValues(26, static_cast<unsigned>(length + 2));
+            std::vector<float> low(s.size(), -1.0f);
+            vexa::LowPassKernel(u.data() + 25, c.data(), low.data(), length);
+            for (int j = 0; j < length; ++j) {
+                float sum = c[0] * u[25 + j];
+                for (int k = 1; k < 26; ++k) sum += c[k] * u[25 + j - k];
+                ASSERT_TRUE(SameOrBothNaN(low[j], sum))
+                    << SetName(set) << " low-pass, length " << length << " j " << j;
             }
         }
+        // The wavelet transform of 150-sample windows.
+        static constexpr float kTaps[14] = {1, 3, 6, 10, 11, 9, 4, -4, -9, -11, -10, -6, -3, -1};
+        for (unsigned seed = 0; seed < 20; ++seed) {
+            const auto in = AwkwardValues(150, 100 + seed);
+            float out[150];
+            vexa::WaveletTransform(in.data(), out);
+            for (int i = 0; i < 150; ++i) {
+                float sum = 0.0f;
+                for (int k = 0; k < 14 && k <= i; ++k) sum += kTaps[k] * in[i - k];
+                ASSERT_TRUE(SameOrBothNaN(out[i], sum / 32.0f)) << SetName(set) << " wavelet, i " << i;
+            }
+        }
+    }
+}
+
+// The spline filled interval by interval gives SplineValue's bits at every
+// sample, on every set: knots at whole and fractional positions, intervals
+// shorter and longer than a vector, awkward values and second derivatives.
+TEST_F(KernelSets, SplineFillMatchesTheSplineValue) {
+    std::mt19937 rng(5);
+    std::vector<float> xs = {2.0f};
+    while (xs.size() < 60)
+        xs.push_back(xs.back() + static_cast<float>(1 + rng() % 70) + (rng() % 3 ? 0.0f : 0.25f));
+    const auto ys = AwkwardValues(xs.size(), 21);
+    const auto y2 = AwkwardValues(xs.size(), 22);
+    const int count = static_cast<int>(xs.size());
+    const int to = static_cast<int>(xs.back()) + 40;  // past the last knot
+    for (const KernelSet set : AvailableSets()) {
+        ASSERT_TRUE(vexa::UseKernels(set));
+        for (int from : {2, 3, 50}) {
+            std::vector<float> filled(static_cast<size_t>(to), -1.0f);
+            vexa::SplineFill(xs.data(), ys.data(), y2.data(), count, from, to, filled.data());
+            for (int i = 0; i < from; ++i) ASSERT_EQ(filled[i], -1.0f);
+            for (int i = from; i < to; ++i)
+                ASSERT_TRUE(SameOrBothNaN(filled[i], vexa::SplineValue(xs.data(), ys.data(), y2.data(), count,
+                                                                       static_cast<float>(i))))
+                    << SetName(set) << " from " << from << " i " << i;
+        }
+    }
+}
+
+// Diffusion of `length` samples after five fixed ones, with awkward values in
+// signal and conduction: the set in use against one plain pass after another.
+void ExpectDiffusionAsPassAfterPass(KernelSet set, int length, int passes, vexa::Workspace* workspace) {
+    const int first = 5;
+    const int last = first + length - 1;
+    const size_t size = static_cast<size_t>(last) + 6;
+    auto x = AwkwardValues(size, static_cast<unsigned>(length * 31 + passes));
+    auto g = AwkwardValues(size, static_cast<unsigned>(length * 17 + passes));
+    for (float& v : g) v = std::isfinite(v) ? std::fabs(v) / 128.0f : v;
+    // Pass after pass with the plain formula.
+    std::vector<float> want = x, other = x;
+    for (int p = 0; p < passes; ++p) {
+        vexa::DiffusionStep(want.data(), other.data(), g.data(), first, last);
+        std::swap(want, other);
+    }
+    std::vector<float> got = x, scratch(size, 0.0f);
+    vexa::DiffusionPasses(got.data(), scratch.data(), g.data(), first, last, passes, workspace);
+    // Where two NaNs meet, which one an instruction passes on is up to the
+    // instruction; every other value has its exact bits.
+    for (size_t i = 0; i < size; ++i)
+        ASSERT_TRUE(SameOrBothNaN(got[i], want[i]))
+            << SetName(set) << " length " << length << " passes " << passes << " i " << i;
+}
+
+// The passes several at a time, with the signal in stretches side by side, give
+// the bits of one full pass after another: on lengths around the vector sizes,
+// pass counts that do and do not fill the last sweep, and a workspace or none.
+TEST_F(KernelSets, DiffusionMatchesPassAfterPass) {
+    vexa::Workspace workspace;
+    ASSERT_TRUE(workspace.Reserve(size_t{1} << 20));
+    for (const KernelSet set : AvailableSets()) {
+        ASSERT_TRUE(vexa::UseKernels(set));
+        for (int length : {1, 2, 15, 16, 17, 33, 64, 65, 66, 97, 400, 2047, 2048, 2049, 2450, 5000, 20011})
+            for (int passes : {1, 2, 3, 8, 9, 12, 200, 202, 401})
+                ExpectDiffusionAsPassAfterPass(set, length, passes, length % 2 ? &workspace : nullptr);
+    }
+}
+
+// Every length up to where each set lays the signal out in stretches, and some
+// way past, so the shortest stretch layouts and the edges of the last stretch
+// (down to the fewest samples it may hold) are all met.
+TEST_F(KernelSets, DiffusionMatchesPassAfterPassOnEveryShortLength) {
+    for (const KernelSet set : AvailableSets()) {
+        ASSERT_TRUE(vexa::UseKernels(set));
+        for (int length = 1; length <= 800; ++length)
+            for (int passes : {5, 16}) ExpectDiffusionAsPassAfterPass(set, length, passes, nullptr);
     }
 }
 
