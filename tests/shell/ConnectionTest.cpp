@@ -170,15 +170,17 @@ TEST_P(ConnectionDownloadTest, AWholeDownloadShowsItsProgressAndHandsTheStoredRe
     const QImage shot = dlg->grab().toImage();
     EXPECT_GT(ColourCount(shot, 16), 8u) << "the progress window shows its labels and its bar";
 
-    bool sawWaitCursor = false;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            sawWaitCursor = sawWaitCursor || (pane->WaitCursorShown() && QGuiApplication::overrideCursor());
-            return !stored_.empty();
-        },
-        kWaitMs))
-        << boxes_.Texts().toStdString();
+    // Storing takes a few milliseconds, less than the pane's watch needs to see it:
+    // the database's write lock is held here so that the store step lasts until the
+    // wait cursor is seen, as it does when a slower machine or a busy database
+    // makes storing take long.
+    WriteLock lock(DefaultDatabasePath());
+    ASSERT_TRUE(lock.Locked());
+    const bool sawWaitCursor = QTest::qWaitFor(
+        [&] { return pane->WaitCursorShown() && QGuiApplication::overrideCursor(); }, kWaitMs);
+    lock.Release();
     EXPECT_TRUE(sawWaitCursor) << "the wait cursor is up while the download is stored";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stored_.empty(); }, kWaitMs)) << boxes_.Texts().toStdString();
 
     ASSERT_EQ(stored_.size(), 1u);
     ASSERT_EQ(stored_[0].size(), 3u);

@@ -84,4 +84,22 @@ RawColumn ReadColumn(const std::filesystem::path& file, const std::string& colum
     return out;
 }
 
+void WriteLock::Close::operator()(sqlite3* db) const { sqlite3_close(db); }
+
+WriteLock::WriteLock(const std::filesystem::path& file) {
+    std::string error;
+    Database db = Open(file, false, error);
+    if (!db || sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    db_.reset(db.release());
+    locked_ = true;
+}
+
+WriteLock::~WriteLock() { Release(); }
+
+void WriteLock::Release() {
+    if (db_ && locked_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    locked_ = false;
+    db_.reset();
+}
+
 }  // namespace vireon::test

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+struct sqlite3;
 
 namespace vireon::test {
 
@@ -25,5 +28,25 @@ struct RawColumn {
 };
 // Throws std::runtime_error when the row or the column cannot be read.
 RawColumn ReadColumn(const std::filesystem::path& file, const std::string& column, int32_t serialno);
+
+// Holds the database's write lock (a transaction begun IMMEDIATE on a connection of
+// its own) until Release or the end of the object: a writer elsewhere waits for it
+// within its busy timeout. Locked() is false when the lock could not be taken.
+class WriteLock {
+public:
+    explicit WriteLock(const std::filesystem::path& file);
+    ~WriteLock();
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    bool Locked() const { return locked_; }
+    void Release();
+
+private:
+    struct Close {
+        void operator()(sqlite3* db) const;
+    };
+    std::unique_ptr<sqlite3, Close> db_;
+    bool locked_ = false;
+};
 
 }  // namespace vireon::test
