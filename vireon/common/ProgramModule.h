@@ -4,9 +4,9 @@
 // first use. A run that never needs them, such as `vireon-cli analyze` of a raw
 // record, does not pay for mapping and relocating those libraries at start-up.
 //
-// A module is looked for through the program's own library search path first (the
-// build tree sets it), then in the module folder of an installation, relative to
-// the program (so an unpacked package works too).
+// A module is looked for in the program's own library folders first (the build
+// tree's run path names the modules' folder), then in the module folder of an
+// installation, relative to the program (so an unpacked package works too).
 // Modules stay loaded until the process ends.
 #include <string>
 
