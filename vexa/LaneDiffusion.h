@@ -16,8 +16,10 @@
 //
 // Included by the kernel sets only; the functions are inlined into each set's
 // entry points, which choose the instructions.
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #define VEXA_LANES_INLINE inline __attribute__((always_inline))
 
@@ -85,25 +87,27 @@ VEXA_LANES_INLINE void Store(float* p, const F& v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// out = a[Offset], b[Offset], a[Offset+1], b[Offset+1], ... (shuffle indices below
+// W pick from a, the others from b). The result goes through a reference: a vector
+// returned by value would have a different ABI in each instruction set.
+template <int W, int Offset, typename F, size_t... K>
+VEXA_LANES_INLINE void Interleave(F& out, const F& a, const F& b, std::index_sequence<K...>) {
+    out = __builtin_shufflevector(a, b, static_cast<int>(Offset + K / 2 + (K % 2) * W)...);
+}
+
 // Transposes W rows of W values in registers: log2(W) rounds, each pairing row
 // i with row i+W/2 and interleaving their halves.
 template <int W>
 VEXA_LANES_INLINE void Transpose(typename Types<W>::Float (&r)[W]) {
     using F = typename Types<W>::Float;
-    using I = typename Types<W>::Int;
-    I low;
-    I high;
-    for (int k = 0; k < W; ++k) {
-        low[k] = k / 2 + (k % 2) * W;
-        high[k] = W / 2 + k / 2 + (k % 2) * W;
-    }
+    constexpr auto lanes = std::make_index_sequence<W>{};
 #pragma GCC unroll 4
     for (int round = 1; round < W; round *= 2) {
         F t[W];
 #pragma GCC unroll 16
         for (int i = 0; i < W / 2; ++i) {
-            t[2 * i] = __builtin_shuffle(r[i], r[i + W / 2], low);
-            t[2 * i + 1] = __builtin_shuffle(r[i], r[i + W / 2], high);
+            Interleave<W, 0>(t[2 * i], r[i], r[i + W / 2], lanes);
+            Interleave<W, W / 2>(t[2 * i + 1], r[i], r[i + W / 2], lanes);
         }
 #pragma GCC unroll 16
         for (int i = 0; i < W; ++i) r[i] = t[i];
