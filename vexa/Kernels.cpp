@@ -364,7 +364,13 @@ VEXA_AVX2 void SplineSpanAvx2(const float* xs, const float* ys, const float* y2,
 
 // ---- AVX-512 set: the loops of the AVX2 set on vectors twice as wide ----
 
+// 512-bit vectors for the compiler's own loops too: GCC takes the preference in the
+// target string, clang as an attribute of its own.
+#if defined(__clang__)
+#define VEXA_AVX512 __attribute__((target("avx2,avx512f"), min_vector_width(512)))
+#else
 #define VEXA_AVX512 __attribute__((target("avx2,avx512f,prefer-vector-width=512")))
+#endif
 
 // Exp4 on eight doubles, operation for operation. (The zero-masked forms of
 // the conversions, with every lane kept, are the plain instructions without the
