@@ -215,7 +215,7 @@ private:
 
 // The per-file steps on the worker threads, each processed record stored as soon
 // as those before it are; what the files have to say is kept per file and told
-// afterwards, in list order. `store` is null when the database cannot be written.
+// afterwards, in list order. `batch` is null when the database cannot be written.
 std::vector<FileOutcome> ProcessFiles(const std::vector<fs::path>& downloadList, const AnalysisConfig& config,
                                       std::vector<RecordEntry>& entries, int jobs, RecordBatch* batch,
                                       bool& stored, Reporter& reporter) {
