@@ -57,13 +57,8 @@ protected:
     // The three sample segments one after the other, then 70 s more of the
     // first, as one EDF+ file at 125 per second.
     fs::path ThreeSegmentEdf() const {
-        std::vector<double> mv;
-        for (const fs::path& sample : SampleRecordings(VIREON_SAMPLES)) {
-            RawRecord record;
-            EXPECT_EQ(ReadRawRecordFile(sample, record), FileStatus::Ok);
-            const std::vector<double> part = CountsToMillivolts(record.input);
-            mv.insert(mv.end(), part.begin(), part.end());
-        }
+        std::vector<double> mv = SamplesInMillivolts(VIREON_SAMPLES);
+        EXPECT_FALSE(mv.empty()) << "the sample recordings could not be read";
         mv.insert(mv.end(), mv.begin(), mv.begin() + 70 * 125);
         const fs::path file = folder_.Path() / "holter.edf";
         EXPECT_TRUE(WriteTestEdf(file, {{"ECG", "mV", 125, mv}}, TestStart{2023, 6, 1, 9, 0, 0}));

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tests/support/SampleRecordings.h"
+#include "vireon/record/RawRecordFile.h"
+
 namespace vireon::test {
 
 bool WriteTestEdf(const std::filesystem::path& file, const std::vector<TestLead>& leads,
@@ -90,6 +93,17 @@ bool WriteTestWfdb(const std::filesystem::path& folder, const std::string& name,
 std::vector<double> CountsToMillivolts(const std::vector<float>& counts) {
     std::vector<double> mv(counts.size());
     for (size_t i = 0; i < counts.size(); ++i) mv[i] = (static_cast<double>(counts[i]) - 1838.0) / 943.0;
+    return mv;
+}
+
+std::vector<double> SamplesInMillivolts(const std::filesystem::path& folder) {
+    std::vector<double> mv;
+    for (const std::filesystem::path& sample : SampleRecordings(folder)) {
+        RawRecord record;
+        if (ReadRawRecordFile(sample, record) != FileStatus::Ok) return {};
+        const std::vector<double> part = CountsToMillivolts(record.input);
+        mv.insert(mv.end(), part.begin(), part.end());
+    }
     return mv;
 }
 

@@ -32,6 +32,9 @@ bool WriteTestWfdb(const std::filesystem::path& folder, const std::string& name,
 
 // The raw segment's samples as millivolts.
 std::vector<double> CountsToMillivolts(const std::vector<float>& counts);
+// The sample recordings of `folder`, one after the other, in millivolts; empty when
+// one of them cannot be read.
+std::vector<double> SamplesInMillivolts(const std::filesystem::path& folder);
 
 // Band-limited resampling for the fixtures (the best sinc converter).
 std::vector<double> ResampleForTest(const std::vector<double>& values, double ratio);

@@ -19,13 +19,8 @@ namespace fs = std::filesystem;
 
 TEST(EcgImport, EveryPieceIsStoredForTheUserInPieceOrder) {
     TempFolder folder("vireon-ecgfile-import");
-    std::vector<double> mv;
-    for (const fs::path& sample : SampleRecordings(VIREON_SAMPLES)) {
-        RawRecord record;
-        ASSERT_EQ(ReadRawRecordFile(sample, record), FileStatus::Ok);
-        const std::vector<double> part = CountsToMillivolts(record.input);
-        mv.insert(mv.end(), part.begin(), part.end());
-    }
+    std::vector<double> mv = SamplesInMillivolts(VIREON_SAMPLES);
+    ASSERT_FALSE(mv.empty()) << "the sample recordings could not be read";
     const fs::path edf = folder.Path() / "three.edf";
     ASSERT_TRUE(WriteTestEdf(edf, {{"ECG", "mV", 125, mv}}, TestStart{2023, 6, 1, 9, 0, 0}));
     const fs::path db = folder.Path() / "records.db";

@@ -50,13 +50,8 @@ protected:
 
 TEST_F(EcgImportTest, TheChosenFileIsStoredAsFiveMinuteRecordingsOfTheSelectedUser) {
     const UserRecord user = AddUser("A1", "ann@example.org");
-    std::vector<double> mv;
-    for (const fs::path& sample : SampleRecordings(VIREON_SAMPLES)) {
-        RawRecord record;
-        ASSERT_EQ(ReadRawRecordFile(sample, record), FileStatus::Ok);
-        const std::vector<double> part = CountsToMillivolts(record.input);
-        mv.insert(mv.end(), part.begin(), part.end());
-    }
+    std::vector<double> mv = SamplesInMillivolts(VIREON_SAMPLES);
+    ASSERT_FALSE(mv.empty()) << "the sample recordings could not be read";
     const fs::path edf = files_.Path() / "night.edf";
     ASSERT_TRUE(WriteTestEdf(edf, {{"ECG", "mV", 125, mv}}, TestStart{2022, 2, 3, 22, 15, 0}));
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "vireon/common/MessageCaptions.h"
+#include "vireon/exports/ProgramRun.h"
 
 extern char** environ;
 
@@ -35,11 +36,8 @@ std::optional<int> RunAndWait(const std::string& program, const std::vector<std:
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argp;
-    for (std::string& arg : argv) argp.push_back(arg.data());
-    argp.push_back(nullptr);
+    std::vector<std::string> storage;
+    std::vector<char*> argp = SpawnArguments(program, args, storage);
     pid_t pid = -1;
     const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argp.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);

@@ -102,6 +102,16 @@ int Reap(pid_t pid, bool kill) {
 
 }  // namespace
 
+std::vector<char*> SpawnArguments(const std::string& program, const std::vector<std::string>& args,
+                                  std::vector<std::string>& storage) {
+    storage.assign(1, program);
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argp;
+    for (std::string& arg : storage) argp.push_back(arg.data());
+    argp.push_back(nullptr);
+    return argp;
+}
+
 ProgramRunResult RunProgramWithInput(const std::string& program, const std::vector<std::string>& args,
                                      std::string_view input, std::chrono::milliseconds limit,
                                      const std::atomic<bool>& stop,
@@ -115,11 +125,8 @@ ProgramRunResult RunProgramWithInput(const std::string& program, const std::vect
     ::posix_spawn_file_actions_adddup2(actions.Get(), in.Read(), STDIN_FILENO);
     ::posix_spawn_file_actions_adddup2(actions.Get(), out.Write(), STDOUT_FILENO);
     ::posix_spawn_file_actions_addopen(actions.Get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argp;
-    for (std::string& arg : argv) argp.push_back(arg.data());
-    argp.push_back(nullptr);
+    std::vector<std::string> storage;
+    std::vector<char*> argp = SpawnArguments(program, args, storage);
     pid_t pid = -1;
     if (::posix_spawnp(&pid, program.c_str(), actions.Get(), nullptr, argp.data(), environ) != 0)
         return result;

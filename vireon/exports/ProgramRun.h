@@ -24,6 +24,11 @@ struct ProgramRunResult {
     int exitCode = -1;  // when Exited normally
 };
 
+// The argument list posix_spawn takes: the program's name, then `args`, then a null
+// pointer. The strings live in `storage`, which must outlive the list.
+std::vector<char*> SpawnArguments(const std::string& program, const std::vector<std::string>& args,
+                                  std::vector<std::string>& storage);
+
 // Runs `program` (looked up in PATH when it has no folder) with `args`, writes
 // `input` to its standard input and closes it, and passes its standard output to
 // `onOutput`. Waits at most `limit`; checks `stop` several times a second.
